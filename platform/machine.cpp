@@ -1,0 +1,243 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::string Hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string FarText(FarPtr p) { return Hex(p.segment, 4) + ":" + Hex(p.offset, 4); }
+
+}  // namespace
+
+Machine::Machine() : ram_(0x100000, 0), ports_(0x10000, nullptr) {}
+
+// ---- Clock and scheduler ----
+
+void Machine::AdvanceTo(VirtualTime target) {
+  // Events run at their own time, in time order. An event callback (or an interrupt handler it
+  // leads to) may access ports and so advance the clock itself; the loop then simply continues
+  // from wherever the clock has got to.
+  while (next_event_ <= target && !in_events_) {
+    in_events_ = true;
+    now_ = std::max(now_, next_event_);
+    // Run the earliest due event (ties: the one registered first).
+    Event* due = nullptr;
+    for (Event& e : events_) {
+      if (e.scheduled && e.at <= now_ && (due == nullptr || e.at < due->at)) due = &e;
+    }
+    if (due != nullptr) {
+      due->scheduled = false;
+      RecomputeNextEvent();
+      auto callback = due->callback;  // the slot may be rescheduled from inside
+      callback();
+    }
+    in_events_ = false;
+    DeliverInterrupts();
+  }
+  if (now_ < target) now_ = target;
+}
+
+Machine::EventId Machine::AddEvent(std::string name, std::function<void()> callback) {
+  events_.push_back(Event{std::move(name), std::move(callback)});
+  return static_cast<EventId>(events_.size() - 1);
+}
+
+void Machine::Schedule(EventId id, VirtualTime at) {
+  Event& e = events_.at(id);
+  e.at = at;
+  e.scheduled = true;
+  if (at < next_event_) {
+    next_event_ = at;
+  } else {
+    RecomputeNextEvent();
+  }
+}
+
+void Machine::Cancel(EventId id) {
+  events_.at(id).scheduled = false;
+  RecomputeNextEvent();
+}
+
+bool Machine::IsScheduled(EventId id) const { return events_.at(id).scheduled; }
+
+void Machine::RecomputeNextEvent() {
+  next_event_ = UINT64_MAX;
+  for (const Event& e : events_) {
+    if (e.scheduled) next_event_ = std::min(next_event_, e.at);
+  }
+}
+
+// ---- Memory ----
+
+std::uint8_t Machine::Read8(std::uint32_t linear) {
+  linear &= 0xFFFFF;
+  if (MemoryDevice* d = memory_devices_[linear >> 16]) return d->MemRead8(linear);
+  return ram_[linear];
+}
+
+void Machine::Write8(std::uint32_t linear, std::uint8_t value) {
+  linear &= 0xFFFFF;
+  if (MemoryDevice* d = memory_devices_[linear >> 16]) {
+    d->MemWrite8(linear, value);
+    return;
+  }
+  ram_[linear] = value;
+}
+
+std::uint16_t Machine::Read16(std::uint32_t linear) {
+  return static_cast<std::uint16_t>(Read8(linear) | (Read8(linear + 1) << 8));
+}
+
+void Machine::Write16(std::uint32_t linear, std::uint16_t value) {
+  Write8(linear, value & 0xFF);
+  Write8(linear + 1, value >> 8);
+}
+
+void Machine::ReadBlock(std::uint32_t linear, void* out, std::size_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = Read8(linear + static_cast<std::uint32_t>(i));
+}
+
+void Machine::WriteBlock(std::uint32_t linear, const void* in, std::size_t count) {
+  const auto* bytes = static_cast<const std::uint8_t*>(in);
+  for (std::size_t i = 0; i < count; ++i) Write8(linear + static_cast<std::uint32_t>(i), bytes[i]);
+}
+
+void Machine::FillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) Write8(linear + static_cast<std::uint32_t>(i), value);
+}
+
+void Machine::MapMemory(std::uint32_t linear, MemoryDevice* device) {
+  memory_devices_.at((linear & 0xFFFFF) >> 16) = device;
+}
+
+// ---- Ports ----
+
+void Machine::MapPorts(std::uint16_t first, std::uint16_t last, PortDevice* device) {
+  for (std::uint32_t p = first; p <= last; ++p) ports_[p] = device;
+}
+
+std::uint8_t Machine::In8(std::uint16_t port) {
+  Advance(kPortAccessCost);
+  PortDevice* d = ports_[port];
+  return d != nullptr ? d->In8(port) : 0xFF;
+}
+
+void Machine::Out8(std::uint16_t port, std::uint8_t value) {
+  Advance(kPortAccessCost);
+  if (PortDevice* d = ports_[port]) d->Out8(port, value);
+}
+
+void Machine::Out16(std::uint16_t port, std::uint16_t value) {
+  Advance(kPortAccessCost);
+  if (PortDevice* d = ports_[port]) d->Out8(port, value & 0xFF);
+  const std::uint16_t next = static_cast<std::uint16_t>(port + 1);
+  if (PortDevice* d = ports_[next]) d->Out8(next, value >> 8);
+}
+
+// ---- Interrupts ----
+
+void Machine::Sti() {
+  interrupt_flag_ = true;
+  DeliverInterrupts();
+}
+
+void Machine::InterruptRequested() {
+  // Raised from inside an event callback: delivery waits until the callback has finished, so
+  // that the device is in a consistent state when its handler runs.
+  if (!in_events_) DeliverInterrupts();
+}
+
+void Machine::DeliverInterrupts() {
+  // A handler runs with IF clear, so this only nests when a handler enables interrupts itself,
+  // as it could on the real CPU.
+  while (interrupt_flag_ && controller_ != nullptr && controller_->HasDeliverable()) {
+    const std::uint8_t vector = controller_->Acknowledge();
+    Regs regs;
+    RunHandlerAt(GetVector(vector), regs, "hardware interrupt", vector);
+  }
+}
+
+FarPtr Machine::RegisterHandler(std::uint16_t segment, std::string name,
+                                InterruptHandler handler) {
+  auto [it, fresh] = next_handler_offset_.try_emplace(segment, 0x0100);
+  FarPtr where{it->second, segment};
+  while (HasHandlerAt(where)) where.offset = static_cast<std::uint16_t>(where.offset + 16);
+  it->second = static_cast<std::uint16_t>(where.offset + 16);
+  RegisterHandlerAt(where, std::move(name), std::move(handler));
+  return where;
+}
+
+void Machine::RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler handler) {
+  handlers_[where.Linear()] = Handler{std::move(name), std::move(handler)};
+}
+
+bool Machine::HasHandlerAt(FarPtr where) const { return handlers_.count(where.Linear()) != 0; }
+
+std::string Machine::HandlerName(FarPtr where) const {
+  auto it = handlers_.find(where.Linear());
+  return it == handlers_.end() ? std::string() : it->second.name;
+}
+
+FarPtr Machine::GetVector(std::uint8_t vector) {
+  const std::uint32_t at = 4u * vector;
+  return FarPtr{static_cast<std::uint16_t>(ram_[at] | (ram_[at + 1] << 8)),
+                static_cast<std::uint16_t>(ram_[at + 2] | (ram_[at + 3] << 8))};
+}
+
+void Machine::SetVector(std::uint8_t vector, FarPtr target) {
+  const std::uint32_t at = 4u * vector;
+  ram_[at] = target.offset & 0xFF;
+  ram_[at + 1] = target.offset >> 8;
+  ram_[at + 2] = target.segment & 0xFF;
+  ram_[at + 3] = target.segment >> 8;
+}
+
+void Machine::Int(std::uint8_t vector, Regs& regs) {
+  RunHandlerAt(GetVector(vector), regs, "INT", vector);
+  // Requests that came in while the handler ran are taken right after its IRET.
+  DeliverInterrupts();
+}
+
+void Machine::JumpFar(FarPtr target, Regs& regs) {
+  auto it = handlers_.find(target.Linear());
+  if (it == handlers_.end()) {
+    throw MachineFault("far jump to " + FarText(target) + ", where no code is");
+  }
+  // The target ends with its own IRET, which is the IRET of the interrupt that led here.
+  auto fn = it->second.fn;
+  fn(regs);
+}
+
+void Machine::RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector) {
+  auto it = handlers_.find(target.Linear());
+  if (it == handlers_.end()) {
+    throw MachineFault(std::string(why) + " " + Hex(static_cast<std::uint32_t>(vector), 2) +
+                       "h through a vector that points at " + FarText(target) +
+                       ", where no handler is");
+  }
+  auto fn = it->second.fn;  // the handler may replace itself
+  const bool saved_flag = interrupt_flag_;
+  interrupt_flag_ = false;
+  ++handler_depth_;
+  struct Restore {
+    Machine& m;
+    bool flag;
+    ~Restore() {
+      --m.handler_depth_;
+      m.interrupt_flag_ = flag;
+    }
+  } restore{*this, saved_flag};
+  fn(regs);  // the IRET is the restore on the way out
+}
+
+}  // namespace platform

@@ -1,0 +1,209 @@
+// The core of one emulated PC: the virtual clock and its event scheduler, 1 MiB of physical
+// memory, the I/O port bus, the CPU interrupt flag and interrupt dispatch through the vector
+// table at 0000:0000. Chips and services attach to it (see emulated_pc.h for the whole PC).
+//
+// Everything runs on one thread. Time advances only through port accesses, service calls and
+// explicit Advance() calls; when the clock passes a scheduled event the device's callback runs
+// at exactly that virtual time, and a hardware interrupt it raises is dispatched before the
+// access that crossed the event returns (or at the next Sti() when interrupts are off).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+// Nanoseconds since power-on.
+using VirtualTime = std::uint64_t;
+
+constexpr VirtualTime kNanosPerSecond = 1'000'000'000;
+// One ISA bus I/O cycle. Port polling loops (retrace waits, card delays) advance time by this.
+constexpr VirtualTime kPortAccessCost = 1'000;
+
+// A real-mode far address.
+struct FarPtr {
+  std::uint16_t offset = 0;
+  std::uint16_t segment = 0;
+
+  constexpr std::uint32_t Linear() const {
+    return ((std::uint32_t{segment} << 4) + offset) & 0xFFFFF;
+  }
+  constexpr bool operator==(const FarPtr&) const = default;
+};
+
+// Flag bits of Regs::flags.
+constexpr std::uint16_t kCarryFlag = 0x0001;
+constexpr std::uint16_t kZeroFlag = 0x0040;
+constexpr std::uint16_t kInterruptFlag = 0x0200;
+
+// The register file as software interrupts see it. Services read their arguments here and leave
+// their results here, carry flag included.
+struct Regs {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0;
+  std::uint16_t flags = 0;
+
+  std::uint8_t al() const { return ax & 0xFF; }
+  std::uint8_t ah() const { return ax >> 8; }
+  std::uint8_t bl() const { return bx & 0xFF; }
+  std::uint8_t bh() const { return bx >> 8; }
+  std::uint8_t cl() const { return cx & 0xFF; }
+  std::uint8_t ch() const { return cx >> 8; }
+  std::uint8_t dl() const { return dx & 0xFF; }
+  std::uint8_t dh() const { return dx >> 8; }
+  void set_al(std::uint8_t v) { ax = (ax & 0xFF00) | v; }
+  void set_ah(std::uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
+  void set_bl(std::uint8_t v) { bx = (bx & 0xFF00) | v; }
+  void set_bh(std::uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
+  void set_cl(std::uint8_t v) { cx = (cx & 0xFF00) | v; }
+  void set_ch(std::uint8_t v) { cx = (cx & 0x00FF) | (v << 8); }
+  void set_dl(std::uint8_t v) { dx = (dx & 0xFF00) | v; }
+  void set_dh(std::uint8_t v) { dx = (dx & 0x00FF) | (v << 8); }
+  bool carry() const { return flags & kCarryFlag; }
+  bool zero() const { return flags & kZeroFlag; }
+  void set_carry(bool on) { flags = on ? (flags | kCarryFlag) : (flags & ~kCarryFlag); }
+  void set_zero(bool on) { flags = on ? (flags | kZeroFlag) : (flags & ~kZeroFlag); }
+};
+
+// A chip that owns some I/O ports. Unowned ports read FFh and ignore writes (open bus).
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual std::uint8_t In8(std::uint16_t port) = 0;
+  virtual void Out8(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+// A device that answers a 64 KiB window of the physical address space (the VGA at A0000h).
+class MemoryDevice {
+ public:
+  virtual ~MemoryDevice() = default;
+  virtual std::uint8_t MemRead8(std::uint32_t linear) = 0;
+  virtual void MemWrite8(std::uint32_t linear, std::uint8_t value) = 0;
+};
+
+// What the machine asks of the interrupt controller when it may deliver a hardware interrupt.
+class InterruptController {
+ public:
+  virtual ~InterruptController() = default;
+  // True when an unmasked request could be delivered now (ignoring the CPU flag).
+  virtual bool HasDeliverable() const = 0;
+  // The CPU's interrupt acknowledge: marks the request in service and returns its vector.
+  virtual std::uint8_t Acknowledge() = 0;
+};
+
+// A vector that leads nowhere, a bad handler address and similar states that would crash a real
+// PC. Never caught by the platform; the launcher reports it and stops.
+class MachineFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using InterruptHandler = std::function<void(Regs&)>;
+
+class Machine {
+ public:
+  using EventId = int;
+
+  Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- Clock and scheduler ----
+  VirtualTime Now() const { return now_; }
+  // Lets `duration` of virtual time pass, running every event that falls due on the way.
+  void Advance(VirtualTime duration) { AdvanceTo(now_ + duration); }
+  void AdvanceTo(VirtualTime target);
+  // Registers an event slot; a slot is either idle or scheduled at one time.
+  EventId AddEvent(std::string name, std::function<void()> callback);
+  void Schedule(EventId id, VirtualTime at);
+  void Cancel(EventId id);
+  bool IsScheduled(EventId id) const;
+
+  // ---- Physical memory (1 MiB, addresses wrap like a PC with A20 off) ----
+  std::uint8_t Read8(std::uint32_t linear);
+  void Write8(std::uint32_t linear, std::uint8_t value);
+  std::uint16_t Read16(std::uint32_t linear);
+  void Write16(std::uint32_t linear, std::uint16_t value);
+  std::uint8_t Read8(FarPtr p) { return Read8(p.Linear()); }
+  void Write8(FarPtr p, std::uint8_t v) { Write8(p.Linear(), v); }
+  std::uint16_t Read16(FarPtr p) { return Read16(p.Linear()); }
+  void Write16(FarPtr p, std::uint16_t v) { Write16(p.Linear(), v); }
+  void ReadBlock(std::uint32_t linear, void* out, std::size_t count);
+  void WriteBlock(std::uint32_t linear, const void* in, std::size_t count);
+  void FillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
+  // Plain RAM behind everything, for devices and tests that need it raw (no device mapping).
+  std::uint8_t* Ram() { return ram_.data(); }
+  // Routes the 64 KiB window that starts at `linear` (a multiple of 10000h) to a device.
+  void MapMemory(std::uint32_t linear, MemoryDevice* device);
+
+  // ---- Port bus: each access costs kPortAccessCost ----
+  void MapPorts(std::uint16_t first, std::uint16_t last, PortDevice* device);
+  std::uint8_t In8(std::uint16_t port);
+  void Out8(std::uint16_t port, std::uint8_t value);
+  // Low byte to `port`, high byte to `port + 1`, as one bus access.
+  void Out16(std::uint16_t port, std::uint16_t value);
+
+  // ---- CPU interrupt flag ----
+  void Cli() { interrupt_flag_ = false; }
+  void Sti();
+  bool InterruptsEnabled() const { return interrupt_flag_; }
+
+  // ---- Interrupts ----
+  void SetInterruptController(InterruptController* controller) { controller_ = controller; }
+  // The controller calls this when a request may have become deliverable.
+  void InterruptRequested();
+  // Hands out a fresh far address in `segment` for a C++ handler (16 bytes apart, from
+  // offset 0100h up) and returns it; the handler runs when a vector or a far jump reaches it.
+  FarPtr RegisterHandler(std::uint16_t segment, std::string name, InterruptHandler handler);
+  void RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler handler);
+  bool HasHandlerAt(FarPtr where) const;
+  std::string HandlerName(FarPtr where) const;
+  // Raw interrupt-table entries at 0000:(4 * vector): offset word, then segment word.
+  FarPtr GetVector(std::uint8_t vector);
+  void SetVector(std::uint8_t vector, FarPtr target);
+  // A software INT: the handler the table names runs with the interrupt flag clear; the flag
+  // comes back as it was when the handler returns (IRET).
+  void Int(std::uint8_t vector, Regs& regs);
+  // A far jump into a handler, as an interrupt handler chaining to the one it replaced does:
+  // the flag is left as it is and restored on the target's IRET to what it was at the jump.
+  void JumpFar(FarPtr target, Regs& regs);
+  // Nesting depth of running interrupt handlers (0 in the foreground).
+  int HandlerDepth() const { return handler_depth_; }
+
+ private:
+  struct Event {
+    std::string name;
+    std::function<void()> callback;
+    VirtualTime at = 0;
+    bool scheduled = false;
+  };
+  struct Handler {
+    std::string name;
+    InterruptHandler fn;
+  };
+
+  void RecomputeNextEvent();
+  void DeliverInterrupts();
+  void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
+
+  VirtualTime now_ = 0;
+  VirtualTime next_event_ = UINT64_MAX;
+  std::vector<Event> events_;
+  bool in_events_ = false;
+
+  std::vector<std::uint8_t> ram_;
+  std::array<MemoryDevice*, 16> memory_devices_{};
+  std::vector<PortDevice*> ports_;
+
+  bool interrupt_flag_ = true;
+  InterruptController* controller_ = nullptr;
+  std::unordered_map<std::uint32_t, Handler> handlers_;
+  std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
+  int handler_depth_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The program's view of the PC: ports, memory, the interrupt flag and the INT instruction,
+// bound to the machine the program currently runs on. Program code (shell, display, magazine,
+// player, and the runtime under them) reaches the platform only through these calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+using platform::FarPtr;
+using platform::Regs;
+
+// Binds the facade to a machine (nullptr unbinds). Launchers and tests call this before they
+// start program code; `code_segment` is where the program's own handlers get their addresses.
+void Bind(platform::Machine* machine, std::uint16_t code_segment = 0x1000);
+platform::Machine& Current();
+bool IsBound();
+
+inline std::uint8_t In8(std::uint16_t port) { return Current().In8(port); }
+inline void Out8(std::uint16_t port, std::uint8_t value) { Current().Out8(port, value); }
+inline void Out16(std::uint16_t port, std::uint16_t value) { Current().Out16(port, value); }
+inline void Cli() { Current().Cli(); }
+inline void Sti() { Current().Sti(); }
+inline void Int(std::uint8_t vector, Regs& regs) { Current().Int(vector, regs); }
+inline void JumpFar(FarPtr target, Regs& regs) { Current().JumpFar(target, regs); }
+
+inline std::uint8_t Peek8(FarPtr p) { return Current().Read8(p); }
+inline std::uint16_t Peek16(FarPtr p) { return Current().Read16(p); }
+inline void Poke8(FarPtr p, std::uint8_t v) { Current().Write8(p, v); }
+inline void Poke16(FarPtr p, std::uint16_t v) { Current().Write16(p, v); }
+inline std::uint32_t Peek32(FarPtr p) {
+  return Current().Read16(p) | (std::uint32_t{Current().Read16(FarPtr{
+                                    static_cast<std::uint16_t>(p.offset + 2), p.segment})}
+                                << 16);
+}
+inline void Poke32(FarPtr p, std::uint32_t v) {
+  Current().Write16(p, v & 0xFFFF);
+  Current().Write16(FarPtr{static_cast<std::uint16_t>(p.offset + 2), p.segment}, v >> 16);
+}
+// p + n within the same segment (offsets wrap at 64 KiB, as on the CPU).
+constexpr FarPtr Offset(FarPtr p, std::uint16_t n) {
+  return FarPtr{static_cast<std::uint16_t>(p.offset + n), p.segment};
+}
+
+// A far address in the program's code segment for a routine that an interrupt vector or a far
+// jump can reach.
+FarPtr RegisterHandler(std::string name, platform::InterruptHandler handler);
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+#include "platform/pic.h"
+
+namespace platform {
+
+Pic::Pic(Machine& machine) : machine_(machine) {
+  chip_[0].base = 0x08;
+  chip_[0].imr = kBootMasterMask;
+  chip_[1].base = 0x70;
+  chip_[1].imr = kBootSlaveMask;
+  machine_.MapPorts(0x20, 0x21, this);
+  machine_.MapPorts(0xA0, 0xA1, this);
+  machine_.SetInterruptController(this);
+}
+
+void Pic::RaiseIrq(int irq) {
+  if (irq < 0 || irq > 15) return;
+  Chip& c = chip_[irq >= 8 ? 1 : 0];
+  c.irr |= static_cast<std::uint8_t>(1u << (irq & 7));
+  machine_.InterruptRequested();
+}
+
+int Pic::Deliverable(int index) const {
+  const Chip& c = chip_[index];
+  std::uint8_t requests = c.irr & static_cast<std::uint8_t>(~c.imr);
+  if (index == 0 && Deliverable(1) >= 0 && !(c.imr & 0x04)) requests |= 0x04;
+  for (int line = 0; line < 8; ++line) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+    // A line in service blocks itself and everything of lower priority.
+    if (c.isr & bit) return -1;
+    if (requests & bit) return line;
+  }
+  return -1;
+}
+
+bool Pic::HasDeliverable() const { return Deliverable(0) >= 0; }
+
+std::uint8_t Pic::Acknowledge() {
+  const int line = Deliverable(0);
+  if (line < 0) return chip_[0].base + 7;  // spurious IRQ 7
+  Chip& master = chip_[0];
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+  master.isr |= bit;
+  if (line == 2) {
+    const int slave_line = Deliverable(1);
+    if (slave_line >= 0) {
+      Chip& slave = chip_[1];
+      const std::uint8_t sbit = static_cast<std::uint8_t>(1u << slave_line);
+      slave.irr &= static_cast<std::uint8_t>(~sbit);
+      slave.isr |= sbit;
+      return static_cast<std::uint8_t>(slave.base + slave_line);
+    }
+  }
+  master.irr &= static_cast<std::uint8_t>(~bit);
+  return static_cast<std::uint8_t>(master.base + line);
+}
+
+void Pic::EndOfInterrupt(Chip& chip) {
+  for (int line = 0; line < 8; ++line) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
+    if (chip.isr & bit) {
+      chip.isr &= static_cast<std::uint8_t>(~bit);
+      return;
+    }
+  }
+}
+
+std::uint8_t Pic::In8(std::uint16_t port) {
+  Chip& c = chip_[port >= 0xA0 ? 1 : 0];
+  if (port & 1) return c.imr;
+  return c.read_isr ? c.isr : c.irr;
+}
+
+void Pic::Out8(std::uint16_t port, std::uint8_t value) {
+  Chip& c = chip_[port >= 0xA0 ? 1 : 0];
+  if (port & 1) {
+    c.imr = value;  // OCW1
+  } else if ((value & 0x18) == 0x00) {
+    // OCW2: 20h is the non-specific EOI; 60h-67h a specific one.
+    if ((value & 0xE0) == 0x20) {
+      EndOfInterrupt(c);
+    } else if ((value & 0xE0) == 0x60) {
+      c.isr &= static_cast<std::uint8_t>(~(1u << (value & 7)));
+    }
+  } else if ((value & 0x18) == 0x08) {
+    // OCW3: register read select.
+    if (value & 0x02) c.read_isr = (value & 0x01) != 0;
+  }
+  // ICW1 (bit 4 set) would reprogram the chip; the program never does, so it is ignored.
+  machine_.InterruptRequested();
+}
+
+}  // namespace platform
