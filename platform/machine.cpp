@@ -28,6 +28,11 @@ void Machine::AdvanceTo(VirtualTime target) {
   // from wherever the clock has got to.
   while (next_event_ <= target && !in_events_) {
     in_events_ = true;
+    // Reset also when a callback unwinds (a host stopping the run from its retrace hook).
+    struct Clear {
+      bool& flag;
+      ~Clear() { flag = false; }
+    } clear{in_events_};
     now_ = std::max(now_, next_event_);
     // Run the earliest due event (ties: the one registered first).
     Event* due = nullptr;

@@ -102,6 +102,13 @@ class MachineFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by DOS function 4Ch (and by the runtime's fatal I/O errors, which end in 4Ch) to unwind
+// the program's C++ stack back to whoever started it. Deliberately not a std::exception, so that
+// nothing catches it by accident on the way.
+struct ProgramExit {
+  int code;
+};
+
 using InterruptHandler = std::function<void(Regs&)>;
 
 class Machine {

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and opens the magazine in a window. Without a display it
+# runs the headless demo tour instead and prints where its screenshots are.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${KROL_BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+KROL_BUILD_DIR=$dir "$root/scripts/build.sh"
+krol=$dir/apps/krol/krol
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$krol" "$@"
+fi
+out=${KROL_DEMO_DIR:-$root/out/demo}
+mkdir -p "$out"
+echo "No display found: running the headless demo tour."
+exec "$krol" --demo-tour "$out" "$@"
