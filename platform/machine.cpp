@@ -22,7 +22,7 @@ Machine::Machine() : ram_(0x100000, 0), ports_(0x10000, nullptr) {}
 
 // ---- Clock and scheduler ----
 
-void Machine::AdvanceTo(VirtualTime target) {
+void Machine::RunEventsUntil(VirtualTime target) {
   // Events run at their own time, in time order. An event callback (or an interrupt handler it
   // leads to) may access ports and so advance the clock itself; the loop then simply continues
   // from wherever the clock has got to.
@@ -129,17 +129,6 @@ void Machine::MapMemory(std::uint32_t linear, MemoryDevice* device) {
 
 void Machine::MapPorts(std::uint16_t first, std::uint16_t last, PortDevice* device) {
   for (std::uint32_t p = first; p <= last; ++p) ports_[p] = device;
-}
-
-std::uint8_t Machine::In8(std::uint16_t port) {
-  Advance(kPortAccessCost);
-  PortDevice* d = ports_[port];
-  return d != nullptr ? d->In8(port) : 0xFF;
-}
-
-void Machine::Out8(std::uint16_t port, std::uint8_t value) {
-  Advance(kPortAccessCost);
-  if (PortDevice* d = ports_[port]) d->Out8(port, value);
 }
 
 void Machine::Out16(std::uint16_t port, std::uint16_t value) {

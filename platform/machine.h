@@ -123,7 +123,13 @@ class Machine {
   VirtualTime Now() const { return now_; }
   // Lets `duration` of virtual time pass, running every event that falls due on the way.
   void Advance(VirtualTime duration) { AdvanceTo(now_ + duration); }
-  void AdvanceTo(VirtualTime target);
+  void AdvanceTo(VirtualTime target) {
+    if (next_event_ > target) {  // the common case: nothing falls due
+      if (now_ < target) now_ = target;
+      return;
+    }
+    RunEventsUntil(target);
+  }
   // Registers an event slot; a slot is either idle or scheduled at one time.
   EventId AddEvent(std::string name, std::function<void()> callback);
   void Schedule(EventId id, VirtualTime at);
@@ -149,8 +155,15 @@ class Machine {
 
   // ---- Port bus: each access costs kPortAccessCost ----
   void MapPorts(std::uint16_t first, std::uint16_t last, PortDevice* device);
-  std::uint8_t In8(std::uint16_t port);
-  void Out8(std::uint16_t port, std::uint8_t value);
+  std::uint8_t In8(std::uint16_t port) {
+    Advance(kPortAccessCost);
+    PortDevice* d = ports_[port];
+    return d != nullptr ? d->In8(port) : 0xFF;
+  }
+  void Out8(std::uint16_t port, std::uint8_t value) {
+    Advance(kPortAccessCost);
+    if (PortDevice* d = ports_[port]) d->Out8(port, value);
+  }
   // Low byte to `port`, high byte to `port + 1`, as one bus access.
   void Out16(std::uint16_t port, std::uint16_t value);
 
@@ -193,6 +206,7 @@ class Machine {
     InterruptHandler fn;
   };
 
+  void RunEventsUntil(VirtualTime target);
   void RecomputeNextEvent();
   void DeliverInterrupts();
   void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
