@@ -32,6 +32,12 @@ void WriteLn(std::string_view text = {});
 
 // ---- Termination ----
 [[noreturn]] void Halt(std::uint8_t code);
+// The program's exit procedure: when the program ends through Halt or a fatal I/O error, the
+// runtime takes the installed procedure (clearing it, so it runs at most once) and calls it
+// before the error report is printed and before the exit code goes back to DOS. The program
+// uses it to undo what it set up (hooked vectors, timer, video mode). Not called when the
+// program body simply returns. An empty function removes it. Cleared at program start.
+void SetExitProc(std::function<void()> proc);
 
 // ---- Files, record size 1 ----
 // Any failure ends the program at once: a one-line report on the console and the DOS error

@@ -1,0 +1,321 @@
+// File services over the one host directory that stands for the current directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace platform {
+
+namespace {
+
+// DOS names reach at most this many bytes (then the terminating zero).
+constexpr std::uint32_t kMaxNameBytes = 255;
+
+std::uint16_t ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    default:
+      // Permission, read-only host file system and any other host I/O failure.
+      return dos_error::kAccessDenied;
+  }
+}
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Letters match in either case; other bytes (code page 865 against the host's names) only as
+// they are.
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return FoldCase(x) == FoldCase(y);
+         });
+}
+
+// A plain file name: no drive, no directory, no way up, no control characters.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos) return false;
+  if (name.find("..") != std::string::npos || name == ".") return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+void SetResult(Regs& r, std::uint16_t error, std::uint16_t ax) {
+  r.set_carry(error != 0);
+  r.ax = error != 0 ? error : ax;
+}
+
+}  // namespace
+
+Dos::Lookup Dos::Resolve(FarPtr name_at) {
+  std::string name;
+  for (std::uint32_t i = 0;; ++i) {
+    if (i > kMaxNameBytes) return Lookup{dos_error::kPathNotFound, {}, false};
+    const char c = static_cast<char>(machine_.Read8(name_at.Linear() + i));
+    if (c == '\0') break;
+    name.push_back(c);
+  }
+  if (!IsPlainName(name)) return Lookup{dos_error::kPathNotFound, {}, false};
+
+  // The exact spelling wins; otherwise the first match in either case, in name order.
+  std::error_code ec;
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
+    const std::string host = entry.path().filename().string();
+    if (host == name) {
+      found = host;
+      break;
+    }
+    if (SameName(host, name) && (found.empty() || host < found)) found = host;
+  }
+  if (ec) return Lookup{dos_error::kPathNotFound, {}, false};
+  if (found.empty()) return Lookup{0, directory_ / name, false};
+
+  const std::filesystem::path path = directory_ / found;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    // A link is followed only as long as it stays inside the directory.
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path inside = target.lexically_relative(directory_);
+    if (ec || inside.empty() || *inside.begin() == ".." || inside == ".") {
+      return Lookup{dos_error::kPathNotFound, {}, false};
+    }
+  }
+  return Lookup{0, path, true};
+}
+
+int Dos::FreeHandle() const {
+  for (int h = 0; h < kHandleCount; ++h) {
+    if (handles_[h].kind == HandleKind::kFree) return h;
+  }
+  return -1;
+}
+
+Dos::Handle* Dos::ValidHandle(std::uint16_t number) {
+  if (number >= kHandleCount || handles_[number].kind == HandleKind::kFree) return nullptr;
+  return &handles_[number];
+}
+
+void Dos::SetJftEntry(int number) {
+  if (psp_ == 0) return;
+  // Entries as DOS keeps them: the system file table slot, FFh for an unused handle.
+  static constexpr std::uint8_t kDeviceSlots[5] = {0x01, 0x01, 0x01, 0x00, 0x02};
+  std::uint8_t slot = 0xFF;
+  if (handles_[number].kind == HandleKind::kFile) {
+    slot = static_cast<std::uint8_t>(number);
+  } else if (handles_[number].kind != HandleKind::kFree) {
+    slot = number < 5 ? kDeviceSlots[number] : 0x01;
+  }
+  machine_.Write8(std::uint32_t{psp_} * 16 + 0x18 + static_cast<std::uint32_t>(number), slot);
+}
+
+void Dos::ResetStandardHandles() {
+  for (int h = 0; h < 5; ++h) {
+    if (handles_[h].kind == HandleKind::kFile) ::close(handles_[h].fd);
+    handles_[h] = Handle{h < 3 ? HandleKind::kConsole : HandleKind::kNullDevice, -1, 2, 0};
+  }
+}
+
+void Dos::CloseFiles() {
+  for (Handle& h : handles_) {
+    if (h.kind == HandleKind::kFile) {
+      ::close(h.fd);
+      h = Handle{};
+    }
+  }
+}
+
+void Dos::Create(Regs& r) {
+  // Volume labels and directories cannot be created as files.
+  if (r.cx & 0x18) return SetResult(r, dos_error::kAccessDenied, 0);
+  const Lookup found = Resolve(FarPtr{r.dx, r.ds});
+  if (found.error != 0) return SetResult(r, found.error, 0);
+  const int number = FreeHandle();
+  if (number < 0) return SetResult(r, dos_error::kTooManyOpenFiles, 0);
+
+  int fd = -1;
+  if (found.exists) {
+    struct stat st {};
+    if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+    // The read-only attribute is the owner-write bit, whoever runs us (root included).
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+    fd = ::open(found.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 && disk_free_) *disk_free_ += static_cast<std::uint64_t>(st.st_size);
+  } else {
+    // With the read-only attribute the file refuses later opens for writing; this handle still
+    // writes, as in DOS.
+    const mode_t mode = (r.cx & 0x01) ? 0444 : 0666;
+    fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+  }
+  if (fd < 0) return SetResult(r, ErrorFromErrno(errno), 0);
+  handles_[number] = Handle{HandleKind::kFile, fd, 2, 0};
+  SetJftEntry(number);
+  SetResult(r, 0, static_cast<std::uint16_t>(number));
+}
+
+void Dos::Open(Regs& r) {
+  const std::uint8_t access = r.al() & 0x07;  // sharing and inheritance bits are ignored
+  if (access > 2) return SetResult(r, dos_error::kInvalidAccess, 0);
+  const Lookup found = Resolve(FarPtr{r.dx, r.ds});
+  if (found.error != 0) return SetResult(r, found.error, 0);
+  const int number = FreeHandle();
+  if (number < 0) return SetResult(r, dos_error::kTooManyOpenFiles, 0);
+  if (!found.exists) return SetResult(r, dos_error::kFileNotFound, 0);
+
+  struct stat st {};
+  if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+  // Directories, devices and pipes are not files a program can open here.
+  if (!S_ISREG(st.st_mode)) return SetResult(r, dos_error::kAccessDenied, 0);
+  if (access != 0 && IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+  static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const int fd = ::open(found.path.c_str(), kFlags[access] | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return SetResult(r, ErrorFromErrno(errno), 0);
+  handles_[number] = Handle{HandleKind::kFile, fd, access, 0};
+  SetJftEntry(number);
+  SetResult(r, 0, static_cast<std::uint16_t>(number));
+}
+
+void Dos::Close(Regs& r) {
+  Handle* h = ValidHandle(r.bx);
+  if (h == nullptr) return SetResult(r, dos_error::kInvalidHandle, 0);
+  if (h->kind == HandleKind::kFile) ::close(h->fd);
+  *h = Handle{};
+  SetJftEntry(r.bx);
+  SetResult(r, 0, r.ax);
+}
+
+void Dos::Read(Regs& r) {
+  Handle* h = ValidHandle(r.bx);
+  if (h == nullptr) return SetResult(r, dos_error::kInvalidHandle, 0);
+  // The console has no input here: reading it finds the end of the input.
+  if (h->kind != HandleKind::kFile) return SetResult(r, 0, 0);
+  if (h->access == 1) return SetResult(r, dos_error::kAccessDenied, 0);
+
+  std::vector<std::uint8_t> buffer(r.cx);
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(h->fd, buffer.data() + done, buffer.size() - done,
+                              static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && done == 0) return SetResult(r, ErrorFromErrno(errno), 0);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // Into memory as the CPU would store it: linearly from DS:DX, through any device window.
+  machine_.WriteBlock(FarPtr{r.dx, r.ds}.Linear(), buffer.data(), done);
+  machine_.Advance(kDosByteCost * done);
+  h->position += static_cast<std::uint32_t>(done);
+  SetResult(r, 0, static_cast<std::uint16_t>(done));
+}
+
+std::uint32_t Dos::WritableBytes(const Handle& h, std::uint32_t count) {
+  if (!disk_free_) return count;
+  struct stat st {};
+  if (::fstat(h.fd, &st) != 0) return 0;
+  const std::uint64_t end_limit = static_cast<std::uint64_t>(st.st_size) + *disk_free_;
+  if (h.position >= end_limit) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, end_limit - h.position));
+}
+
+void Dos::Truncate(Handle& h) {
+  // A write of zero bytes sets the file's end at the current position.
+  struct stat st {};
+  if (::fstat(h.fd, &st) != 0) return;
+  const auto old_size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t position = h.position;
+  if (disk_free_ && position > old_size) position = std::min(position, old_size + *disk_free_);
+  if (::ftruncate(h.fd, static_cast<off_t>(position)) != 0) return;
+  if (disk_free_) *disk_free_ = *disk_free_ + old_size - position;
+}
+
+void Dos::Write(Regs& r) {
+  Handle* h = ValidHandle(r.bx);
+  if (h == nullptr) return SetResult(r, dos_error::kInvalidHandle, 0);
+  std::vector<std::uint8_t> buffer(r.cx);
+  machine_.ReadBlock(FarPtr{r.dx, r.ds}.Linear(), buffer.data(), buffer.size());
+  if (h->kind == HandleKind::kConsole) {
+    Console(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    return SetResult(r, 0, r.cx);
+  }
+  if (h->kind == HandleKind::kNullDevice) return SetResult(r, 0, r.cx);
+  if (h->access == 0) return SetResult(r, dos_error::kAccessDenied, 0);
+  if (r.cx == 0) {
+    Truncate(*h);
+    return SetResult(r, 0, 0);
+  }
+
+  struct stat st {};
+  const bool sized = disk_free_ && ::fstat(h->fd, &st) == 0;
+  const std::uint32_t allowed = WritableBytes(*h, r.cx);
+  std::size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = ::pwrite(h->fd, buffer.data() + done, allowed - done,
+                               static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk is a short write, not an error.
+    if (n < 0 && done == 0 && errno != ENOSPC) return SetResult(r, ErrorFromErrno(errno), 0);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (sized) {
+    const std::uint64_t end = std::uint64_t{h->position} + done;
+    const auto old_size = static_cast<std::uint64_t>(st.st_size);
+    if (end > old_size) *disk_free_ -= end - old_size;
+  }
+  machine_.Advance(kDosByteCost * done);
+  h->position += static_cast<std::uint32_t>(done);
+  SetResult(r, 0, static_cast<std::uint16_t>(done));
+}
+
+void Dos::Delete(Regs& r) {
+  const Lookup found = Resolve(FarPtr{r.dx, r.ds});
+  if (found.error != 0) return SetResult(r, found.error, 0);
+  if (!found.exists) return SetResult(r, dos_error::kFileNotFound, 0);
+  struct stat st {};
+  if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+  if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+  struct stat link {};
+  const bool is_link = ::lstat(found.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (::unlink(found.path.c_str()) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+  if (disk_free_ && !is_link && st.st_nlink == 1) {
+    *disk_free_ += static_cast<std::uint64_t>(st.st_size);
+  }
+  SetResult(r, 0, r.ax);
+}
+
+void Dos::Seek(Regs& r) {
+  Handle* h = ValidHandle(r.bx);
+  if (h == nullptr) return SetResult(r, dos_error::kInvalidHandle, 0);
+  if (r.al() > 2) return SetResult(r, dos_error::kInvalidFunction, 0);
+  // Positions are 32-bit and wrap. Any position past the end is allowed, as in DOS: reads find
+  // nothing and writes extend the file.
+  const std::uint32_t distance = (std::uint32_t{r.cx} << 16) | r.dx;
+  std::uint32_t base = 0;
+  if (r.al() == 1) base = h->position;
+  if (r.al() == 2 && h->kind == HandleKind::kFile) {
+    struct stat st {};
+    if (::fstat(h->fd, &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+    base = static_cast<std::uint32_t>(st.st_size);
+  }
+  if (h->kind == HandleKind::kFile) h->position = base + distance;
+  r.dx = static_cast<std::uint16_t>(h->position >> 16);
+  SetResult(r, 0, static_cast<std::uint16_t>(h->position & 0xFFFF));
+}
+
+}  // namespace platform
