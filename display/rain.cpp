@@ -1,0 +1,84 @@
+#include "display/rain.h"
+
+#include <array>
+
+#include "display/vga_access.h"
+#include "platform/runtime.h"
+
+namespace display {
+
+namespace {
+constexpr std::uint8_t kRainVector = 0x99;
+constexpr std::uint8_t kDot = 0x30;        // pixels 2 and 3 of the byte
+constexpr std::uint16_t kRainTop = 26800;  // line 335
+
+std::array<std::uint16_t, kRainDotCount> RainDots{};
+pc::FarPtr SavedInt99{};
+bool g_hooked = false;
+
+pc::FarPtr VectorEntry(std::uint8_t vector) {
+  return pc::FarPtr{static_cast<std::uint16_t>(4 * vector), 0x0000};
+}
+
+pc::FarPtr ReadVector(std::uint8_t vector) {
+  pc::Cli();
+  const pc::FarPtr entry = VectorEntry(vector);
+  const pc::FarPtr v{pc::Peek16(entry), pc::Peek16(pc::Offset(entry, 2))};
+  pc::Sti();
+  return v;
+}
+
+void WriteVector(std::uint8_t vector, pc::FarPtr target) {
+  pc::Cli();
+  const pc::FarPtr entry = VectorEntry(vector);
+  pc::Poke16(entry, target.offset);
+  pc::Poke16(pc::Offset(entry, 2), target.segment);
+  pc::Sti();
+}
+
+void RainStep(pc::Regs&) {
+  SetMapMask(1);
+  pc::Cli();
+  for (std::uint16_t& dot : RainDots) {
+    std::uint16_t p = dot;
+    // A dot is erased only if nothing has replaced it, and drawn only on an empty byte.
+    if (pc::Peek8(pc::Offset(kScreen, p)) == kDot) pc::Poke8(pc::Offset(kScreen, p), 0);
+    p = static_cast<std::uint16_t>(p + kStride);
+    if (p >= kPlaneBytes) p = static_cast<std::uint16_t>(kRainTop + runtime::Random(79));
+    dot = p;
+    if (pc::Peek8(pc::Offset(kScreen, p)) == 0) pc::Poke8(pc::Offset(kScreen, p), kDot);
+  }
+  pc::Sti();
+}
+}  // namespace
+
+void StartRain() {
+  for (std::uint16_t& dot : RainDots) {
+    dot = static_cast<std::uint16_t>(kRainTop + runtime::Random(5200));
+  }
+  SavedInt99 = ReadVector(kRainVector);
+  WriteVector(kRainVector, pc::RegisterHandler("RainStep", RainStep));
+  g_hooked = true;
+}
+
+void StopRain() {
+  if (!g_hooked) return;
+  WriteVector(kRainVector, SavedInt99);
+  g_hooked = false;
+}
+
+bool RainHooked() {
+  return g_hooked;
+}
+
+std::uint16_t RainDot(int i) {
+  return RainDots[i];
+}
+
+void ResetRain() {
+  RainDots.fill(0);
+  SavedInt99 = pc::FarPtr{};
+  g_hooked = false;
+}
+
+}  // namespace display

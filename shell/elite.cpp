@@ -1,0 +1,15 @@
+#include "shell/elite.h"
+
+#include "display/glyphs.h"
+#include "display/vga_access.h"
+
+namespace shell {
+
+std::uint8_t EliteFlag = 0;
+
+void DrawEliteIndicator() {
+  display::DrawText(68, 377, 5, EliteFlag == 1 ? "(on) " : "(off)", display::kStride,
+                    display::kScreen);
+}
+
+}  // namespace shell
