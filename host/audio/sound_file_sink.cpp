@@ -1,0 +1,84 @@
+#include "host/audio/sound_file_sink.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+
+namespace host {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+int SoundFileSink::FormatFor(const std::filesystem::path& path) {
+  struct Type {
+    const char* extension;
+    int format;
+  };
+  static constexpr Type kTypes[] = {
+      {".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {".aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {".au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+      {".caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+      {".w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+      {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  const std::string extension = Lower(path.extension().string());
+  for (const Type& t : kTypes) {
+    if (extension == t.extension) return t.format;
+  }
+  return 0;
+}
+
+SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
+    : path_(path), rate_(rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = FormatFor(path);
+  if (info.format == 0) {
+    throw std::runtime_error("cannot tell the sound file type of \"" + path.string() +
+                             "\" (use .wav, .flac, .ogg, .aiff, .au, .caf, .w64 or .mp3)");
+  }
+  if (!sf_format_check(&info)) {
+    throw std::runtime_error("this build cannot write sound files of the type of \"" +
+                             path.string() + "\"");
+  }
+  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file_ == nullptr) {
+    throw std::runtime_error("cannot create \"" + path.string() + "\": " + sf_strerror(nullptr));
+  }
+}
+
+SoundFileSink::~SoundFileSink() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
+  if (file_ == nullptr || count == 0) return;
+  const sf_count_t written = sf_writef_short(file_, frames, static_cast<sf_count_t>(count));
+  if (written != static_cast<sf_count_t>(count)) {
+    throw std::runtime_error("cannot write \"" + path_.string() + "\": " + sf_strerror(file_));
+  }
+}
+
+void SoundFileSink::Finish() {
+  if (file_ == nullptr) return;
+  const int result = sf_close(file_);
+  file_ = nullptr;
+  if (result != 0) throw std::runtime_error("cannot complete \"" + path_.string() + "\"");
+}
+
+}  // namespace host

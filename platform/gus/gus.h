@@ -1,0 +1,212 @@
+// The wavetable sound card: a GF1 synthesiser with 32 voices and 1 MiB of sample memory, its
+// board logic (mix control, IRQ and DMA latches, AdLib-style timer ports) and its DMA uploads
+// through the PC's 8237.
+//
+// Ports, as offsets from the base: 0 mix control, 6 IRQ status, 8/9 timer control (AdLib
+// style), 0Bh IRQ/DMA latch, 0Fh register control, 102h voice select, 103h register select,
+// 104h/105h data low/high, 107h DRAM data. Nothing else is answered.
+//
+// The card renders its output lazily: before any access takes effect, every frame that has
+// finished by then is mixed, so each register write lands on its exact frame. Timers, DMA
+// progress and voice interrupts are scheduled on the virtual clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/dma.h"
+#include "platform/gus/audio_chunk.h"
+#include "platform/gus/gf1_voice.h"
+#include "platform/gus/output_filter.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+class Pic;
+
+struct GusConfig {
+  std::uint16_t port = 0x220;
+  // The analog output stage's treble roll-off, as a low-pass after the mixer.
+  bool analog_lowpass = true;
+};
+
+class Gus : public PortDevice, public DmaDevice {
+ public:
+  static constexpr std::uint32_t kDramBytes = 0x100000;
+  // Bytes a second the card takes from the 8237 at rate divider 0 (41h bits 4-3); divider d
+  // divides it by d + 1.
+  static constexpr std::uint32_t kDmaBytesPerSecond = 650'000;
+  // Frames kept for DrainOutput; newer frames are dropped (and counted) past this, so a run
+  // that never drains does not grow without bound. About a minute at 44.1 kHz.
+  static constexpr std::size_t kMaxPendingFrames = 44'100 * 60;
+
+  Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config);
+  ~Gus() override;
+  Gus(const Gus&) = delete;
+  Gus& operator=(const Gus&) = delete;
+
+  const GusConfig& config() const { return config_; }
+
+  // ---- Output ----
+  // Renders up to the current virtual time and appends every frame made since the last drain,
+  // one chunk per stretch of constant rate.
+  void DrainOutput(std::vector<AudioChunk>& out);
+  // When off, rendered frames are thrown away (the card still runs): for runs nobody hears.
+  void SetKeepOutput(bool keep) { keep_output_ = keep; }
+  std::uint64_t DroppedFrames() const { return dropped_frames_; }
+  int ActiveVoices() const { return active_voices_; }
+  double OutputRate() const;
+
+  // ---- Time ----
+  // Brings rendering and DMA up to the current virtual time.
+  void Sync();
+  std::uint64_t FramesRendered() const { return frames_rendered_; }
+  // The virtual time at which `frames` more frames will be complete at the current voice count.
+  VirtualTime TimeAfterFrames(std::uint64_t frames);
+
+  // ---- Inspection, for tests and tools ----
+  // The ISA line the IRQ latch selects, or -1.
+  int IrqLine() const;
+  // The DMA channel the DMA latch selects, or -1.
+  int DmaChannel() const;
+  std::uint8_t DramByte(std::uint32_t address) const { return dram_[address & 0xFFFFF]; }
+  // A voice's registers as they are now.
+  const gf1::Voice& VoiceState(int voice);
+  // Called after each register write takes effect: time, selected voice, register number and
+  // the value (8-bit registers carry their byte).
+  using WriteObserver =
+      std::function<void(VirtualTime, int voice, std::uint8_t reg, std::uint16_t value)>;
+  void ObserveRegisterWrites(WriteObserver observer) { observer_ = std::move(observer); }
+
+  // PortDevice
+  std::uint8_t In8(std::uint16_t port) override;
+  void Out8(std::uint16_t port, std::uint8_t value) override;
+  // DmaDevice
+  void DmaCatchUp() override;
+  void DmaChannelChanged(int channel) override;
+
+ private:
+  static constexpr int kBlockFrames = 256;
+
+  // Access framing: render and catch up before, settle the IRQ line after.
+  void BeginAccess();
+  void EndAccess();
+
+  // Registers (gus.cpp).
+  void WriteRegister(std::uint8_t reg, std::uint16_t value);
+  void WriteVoiceRegister(gf1::Voice& v, std::uint8_t reg, std::uint16_t value);
+  std::uint16_t ReadRegister(std::uint8_t reg, bool high_byte);
+  void WriteLatch(std::uint8_t value);
+  void WriteReset(std::uint8_t value);
+  void ResetChip();
+  void SetActiveVoices(int voices);
+  std::uint8_t ReadIrqSource();
+
+  // Rendering (gus_render.cpp).
+  void RenderTo(VirtualTime now);
+  void MixBlock(int frames);
+  void ScheduleVoiceIrq();
+
+  // Timers and the IRQ line (gus_irq.cpp).
+  void WriteTimerStart(std::uint8_t value);
+  void TimerExpired(int timer);
+  VirtualTime TimerPeriod(int timer) const;
+  std::uint8_t IrqStatus() const;
+  void ClearPendingIrqs();
+  void NoteVoiceIrqEnables(int voice);
+  void CollectPendingVoices();
+  void UpdateIrq();
+
+  // DMA uploads (gus_dma.cpp).
+  void WriteDmaControl(std::uint8_t value);
+  std::uint8_t ReadDmaControl();
+  void StopDma();
+  void BeginDmaSegment();
+  void ScheduleDmaEvent();
+  std::uint64_t DmaUnitsPerSecond() const;
+  void FinishDma();
+  void StoreDram(std::uint32_t address, std::uint8_t value) {
+    dram_[address] = value;
+    if (address == 0) dram_[gf1::kDramGuard] = value;
+  }
+
+  Machine& machine_;
+  Pic& pic_;
+  Dma& dma_;
+  GusConfig config_;
+
+  // 1 MiB plus a copy of byte 0 behind it, so the mixer can read a point and its neighbour
+  // without wrapping.
+  std::vector<std::uint8_t> dram_;
+  std::array<gf1::Voice, gf1::kVoices> voices_{};
+  int active_voices_ = gf1::kMinActiveVoices;
+
+  // Board logic.
+  // Power-up: everything enabled except the latches, which the driver must set up.
+  std::uint8_t mix_control_ = 0x00;
+  bool latch_armed_ = false;  // a mix-control write came before the next 0Bh write
+  std::uint8_t register_control_ = 0;
+  std::uint8_t irq_latch_ = 0;
+  std::uint8_t dma_latch_ = 0;
+  std::uint8_t jumpers_ = 0;
+  int attached_channel_ = -1;
+
+  // GF1 register interface.
+  std::uint8_t voice_select_ = 0;
+  std::uint8_t register_select_ = 0;
+  std::uint8_t data_low_ = 0;
+  std::uint8_t reset_ = 0;  // 4Ch: bit 0 run, bit 1 DAC, bit 2 voice IRQs; held at power-up
+  std::uint32_t dram_address_ = 0;
+  std::uint8_t sampling_control_ = 0;
+  std::uint8_t sampling_rate_ = 0;
+  std::uint8_t joystick_trim_ = 0;
+
+  // Timers.
+  std::uint8_t timer_control_ = 0;  // 45h
+  std::array<std::uint8_t, 2> timer_count_{};
+  std::array<bool, 2> timer_running_{};
+  std::array<Machine::EventId, 2> timer_event_{};
+  std::uint8_t adlib_index_ = 0;
+  std::uint8_t adlib_masks_ = 0;
+  std::uint8_t adlib_flags_ = 0;
+
+  // IRQ.
+  std::uint8_t irq_status_ = 0;  // timer and DMA bits of base+6
+  // Voices (one bit each) with a wavetable or ramp IRQ enabled, and with one pending. Pending
+  // bits are only ever set by the mixer, for enabled voices, so the masks stand for a scan.
+  std::uint32_t irq_enabled_voices_ = 0;
+  std::uint32_t wave_pending_voices_ = 0;
+  std::uint32_t ramp_pending_voices_ = 0;
+  bool line_high_ = false;
+  Machine::EventId voice_irq_event_;
+
+  // DMA.
+  std::uint8_t dma_control_ = 0;  // 41h as written
+  std::uint16_t dma_address_ = 0;
+  bool dma_running_ = false;
+  bool dma_segment_active_ = false;
+  int dma_channel_ = -1;
+  std::uint32_t dma_card_address_ = 0;
+  std::uint64_t dma_bytes_moved_ = 0;
+  VirtualTime dma_segment_start_ = 0;
+  std::uint64_t dma_segment_units_ = 0;
+  Machine::EventId dma_event_;
+
+  // Output.
+  std::uint64_t slot_ = 0;  // voice slots up to the end of the last rendered frame
+  VirtualTime next_frame_time_ = 0;
+  std::uint64_t frames_rendered_ = 0;
+  gf1::OutputFilter filter_;
+  bool keep_output_ = true;
+  std::vector<AudioChunk> pending_;
+  std::size_t pending_frames_ = 0;
+  std::uint64_t dropped_frames_ = 0;
+  std::array<std::int32_t, 2 * kBlockFrames> mix_{};
+  std::array<std::int32_t, 2 * kBlockFrames> hold_{};
+
+  WriteObserver observer_;
+};
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// The two timers (AdLib style: 80 us and 320 us steps) and the card's interrupt line.
+#include "platform/gus/gus.h"
+#include "platform/pic.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kStatusTimer1 = 0x04;
+constexpr std::uint8_t kStatusTimer2 = 0x08;
+constexpr std::uint8_t kStatusWave = 0x20;
+constexpr std::uint8_t kStatusRamp = 0x40;
+constexpr std::uint8_t kStatusDma = 0x80;
+
+constexpr VirtualTime kTimerStep[2] = {80'000, 320'000};
+// Timer control (45h) enables, and the AdLib flag and mask bit of each timer.
+constexpr std::uint8_t kTimerEnable[2] = {0x04, 0x08};
+constexpr std::uint8_t kAdlibFlag[2] = {0x40, 0x20};
+
+}  // namespace
+
+VirtualTime Gus::TimerPeriod(int timer) const {
+  return (256 - VirtualTime{timer_count_[timer]}) * kTimerStep[timer];
+}
+
+void Gus::WriteTimerStart(std::uint8_t value) {
+  if (value & 0x80) {  // resets the AdLib-style flags, nothing else
+    adlib_flags_ = 0;
+    return;
+  }
+  adlib_masks_ = value & 0x60;
+  for (int t = 0; t < 2; ++t) {
+    const bool start = (value >> t) & 1;
+    if (start && !timer_running_[t]) {
+      // Counting starts now; the first expiry comes one whole period later.
+      timer_running_[t] = true;
+      machine_.Schedule(timer_event_[t], machine_.Now() + TimerPeriod(t));
+    } else if (!start && timer_running_[t]) {
+      timer_running_[t] = false;
+      machine_.Cancel(timer_event_[t]);
+    }
+  }
+}
+
+void Gus::TimerExpired(int timer) {
+  // The counter reloads from its register and keeps counting.
+  machine_.Schedule(timer_event_[timer], machine_.Now() + TimerPeriod(timer));
+  if (!(adlib_masks_ & kAdlibFlag[timer])) adlib_flags_ |= kAdlibFlag[timer] | 0x80;
+  if (timer_control_ & kTimerEnable[timer]) {
+    irq_status_ |= timer == 0 ? kStatusTimer1 : kStatusTimer2;
+    UpdateIrq();
+  }
+}
+
+std::uint8_t Gus::IrqStatus() const {
+  return static_cast<std::uint8_t>(irq_status_ | (wave_pending_voices_ ? kStatusWave : 0) |
+                                   (ramp_pending_voices_ ? kStatusRamp : 0));
+}
+
+void Gus::ClearPendingIrqs() {
+  irq_status_ = 0;
+  for (gf1::Voice& v : voices_) {
+    v.control &= static_cast<std::uint8_t>(~gf1::kVoiceIrqPending);
+    v.ramp_control &= static_cast<std::uint8_t>(~gf1::kRampIrqPending);
+  }
+  wave_pending_voices_ = 0;
+  ramp_pending_voices_ = 0;
+}
+
+void Gus::NoteVoiceIrqEnables(int voice) {
+  const gf1::Voice& v = voices_[voice];
+  const std::uint32_t bit = 1u << voice;
+  if ((v.control & gf1::kVoiceIrqEnable) || (v.ramp_control & gf1::kRampIrqEnable)) {
+    irq_enabled_voices_ |= bit;
+  } else {
+    irq_enabled_voices_ &= ~bit;
+  }
+}
+
+void Gus::CollectPendingVoices() {
+  for (std::uint32_t rest = irq_enabled_voices_; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctz(rest);
+    if (voices_[i].control & gf1::kVoiceIrqPending) wave_pending_voices_ |= 1u << i;
+    if (voices_[i].ramp_control & gf1::kRampIrqPending) ramp_pending_voices_ |= 1u << i;
+  }
+}
+
+void Gus::UpdateIrq() {
+  // Timer and DMA requests always reach the line; voice requests only with the GF1's master
+  // IRQ enable. The line goes up when the pending set becomes non-empty and must fall (all
+  // acknowledged) before it can interrupt again, as the 8259 sees edges.
+  std::uint8_t pending = irq_status_ & (kStatusTimer1 | kStatusTimer2 | kStatusDma);
+  if (reset_ & 0x04) pending |= IrqStatus() & (kStatusWave | kStatusRamp);
+  const int line = IrqLine();
+  const bool level = pending != 0 && (mix_control_ & 0x08) && line >= 0;
+  const bool rising = level && !line_high_;
+  line_high_ = level;
+  if (rising) pic_.RaiseIrq(line);
+}
+
+}  // namespace platform

@@ -1,0 +1,357 @@
+#include "platform/gus/voice_mixer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::gf1 {
+
+namespace {
+
+// Constant-power pan in Q15 (1.0 = 32768).
+struct PanTable {
+  std::array<std::int32_t, 16> left;
+  std::array<std::int32_t, 16> right;
+  PanTable() {
+    for (int p = 0; p < 16; ++p) {
+      left[p] = static_cast<std::int32_t>(std::lround(std::sqrt((15 - p) / 15.0) * 32768));
+      right[p] = static_cast<std::int32_t>(std::lround(std::sqrt(p / 15.0) * 32768));
+    }
+  }
+};
+
+const PanTable& Pan() {
+  static const PanTable table;
+  return table;
+}
+
+// Product of a point and a side gain (Q16), in mix units.
+constexpr int kProductShift = 16 - kMixFractionBits;
+
+template <bool k16>
+inline std::int32_t Point(const std::uint8_t* dram, std::uint32_t position) {
+  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
+  const std::int32_t fraction = position & ((1u << kFractionBits) - 1);
+  std::int32_t p0;
+  std::int32_t p1;
+  if constexpr (k16) {
+    const std::uint32_t b0 = WordPointAddress(a);
+    const std::uint32_t b1 = WordPointAddress((a + 1) & kAddressMask);
+    p0 = static_cast<std::int16_t>(dram[b0] | (dram[b0 + 1] << 8));
+    p1 = static_cast<std::int16_t>(dram[b1] | (dram[b1 + 1] << 8));
+  } else {
+    // Both points in one load: the low byte is this point, the high byte its neighbour.
+    std::uint16_t pair;
+    std::memcpy(&pair, dram + a, 2);
+    p0 = static_cast<std::int16_t>(pair << 8);
+    p1 = static_cast<std::int16_t>(pair & 0xFF00);
+  }
+  return p0 + (((p1 - p0) * fraction) >> kFractionBits);
+}
+
+// |point| <= 2^15 and gain <= 2^15, so the product fits 32 bits.
+inline std::int32_t Scale(std::int32_t point, std::int32_t gain) {
+  return (point * gain) >> kProductShift;
+}
+
+// Q20 volume x Q15 pan, halved: Q16 at half scale. Rounding a side gain to Q16 moves the
+// voice's output by at most a quarter of an output step.
+inline SideGains GainsFrom(std::uint16_t level, std::int32_t pan_left, std::int32_t pan_right) {
+  const std::int64_t volume = VolumeGain(level);
+  constexpr int kShift = 20 + 15 + 1 - 16;
+  constexpr std::int64_t kHalf = std::int64_t{1} << (kShift - 1);
+  return SideGains{static_cast<std::int32_t>((volume * pan_left + kHalf) >> kShift),
+                   static_cast<std::int32_t>((volume * pan_right + kHalf) >> kShift)};
+}
+
+template <bool k16>
+std::uint32_t RunSteadyScalar(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
+                              std::int32_t* mix, int frames, SideGains g) {
+  for (int i = 0; i < frames; ++i) {
+    const std::int32_t s = Point<k16>(dram, position);
+    mix[2 * i] += Scale(s, g.left);
+    mix[2 * i + 1] += Scale(s, g.right);
+    position += delta;
+  }
+  return position;
+}
+
+#if defined(__SSE2__)
+// Lane k: the point at `position` and its neighbour, as raw words (16-bit data) or as one word
+// holding both bytes (8-bit data).
+template <bool k16, int k>
+inline __m128i InsertPoints(__m128i points, const std::uint8_t* dram, std::uint32_t position) {
+  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
+  std::uint16_t w0;
+  if constexpr (k16) {
+    std::uint16_t w1;
+    std::memcpy(&w0, dram + WordPointAddress(a), 2);
+    std::memcpy(&w1, dram + WordPointAddress((a + 1) & kAddressMask), 2);
+    points = _mm_insert_epi16(points, w1, 2 * k + 1);
+  } else {
+    std::memcpy(&w0, dram + a, 2);
+  }
+  return _mm_insert_epi16(points, w0, 2 * k);
+}
+
+// Four frames at a time, bit for bit the scalar result: each 32-bit lane holds a point and its
+// neighbour as two 16-bit words, so one multiply-add with the weights (512 - f, f) interpolates,
+// and a second one with (gain, 0) scales the result, which fits 16 bits.
+template <bool k16>
+std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
+                        std::int32_t* mix, int frames, SideGains g) {
+  const __m128i gains = _mm_set_epi32(g.right, g.left, g.right, g.left);
+  const __m128i fraction_mask = _mm_set1_epi32((1 << kFractionBits) - 1);
+  const __m128i whole = _mm_set1_epi32(1 << kFractionBits);
+  const __m128i step4 = _mm_set1_epi32(static_cast<int>(4 * delta));
+  __m128i positions =
+      _mm_set_epi32(static_cast<int>(position + 3 * delta), static_cast<int>(position + 2 * delta),
+                    static_cast<int>(position + delta), static_cast<int>(position));
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128i points = _mm_setzero_si128();
+    points = InsertPoints<k16, 0>(points, dram, position);
+    points = InsertPoints<k16, 1>(points, dram, position + delta);
+    points = InsertPoints<k16, 2>(points, dram, position + 2 * delta);
+    points = InsertPoints<k16, 3>(points, dram, position + 3 * delta);
+    position += 4 * delta;
+    if constexpr (!k16) {
+      // (b1 b0) -> words (b0 << 8, b1 << 8)
+      const __m128i low = _mm_and_si128(_mm_slli_epi32(points, 8), _mm_set1_epi32(0x0000FF00));
+      const __m128i high =
+          _mm_and_si128(_mm_slli_epi32(points, 16), _mm_set1_epi32(static_cast<int>(0xFF000000)));
+      points = _mm_or_si128(low, high);
+    }
+    const __m128i f = _mm_and_si128(positions, fraction_mask);
+    const __m128i weights = _mm_or_si128(_mm_sub_epi32(whole, f), _mm_slli_epi32(f, 16));
+    positions = _mm_add_epi32(positions, step4);
+    const __m128i s = _mm_srai_epi32(_mm_madd_epi16(points, weights), kFractionBits);
+    const __m128i first =
+        _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi32(s, s), gains), kProductShift);
+    const __m128i second =
+        _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi32(s, s), gains), kProductShift);
+    auto* out = reinterpret_cast<__m128i*>(mix + 2 * i);
+    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), first));
+    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), second));
+  }
+  return RunSteadyScalar<k16>(dram, position, delta, mix + 2 * i, frames - i, g);
+}
+#else
+template <bool k16>
+std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
+                        std::int32_t* mix, int frames, SideGains g) {
+  return RunSteadyScalar<k16>(dram, position, delta, mix, frames, g);
+}
+#endif
+
+// One ramp update. Returns true when the ramp stopped.
+bool RampUpdate(Voice& v) {
+  const int increment = v.RampIncrement();
+  const int start = v.ramp_start << 4;
+  const int end = v.ramp_end << 4;
+  const bool down = (v.ramp_control & kRampDown) != 0;
+  const int level = down ? v.volume - increment : v.volume + increment;
+  const bool reached = down ? level <= start : level >= end;
+  if (!reached) {
+    v.volume = static_cast<std::uint16_t>(level);
+    return false;
+  }
+  if (v.ramp_control & kRampIrqEnable) v.ramp_control |= kRampIrqPending;
+  if (!(v.ramp_control & kRampLoop)) {
+    v.volume = static_cast<std::uint16_t>(down ? start : end);
+    v.ramp_control |= kRampStopped;
+    return true;
+  }
+  const int overshoot = down ? start - level : level - end;
+  int next;
+  if (v.ramp_control & kRampBidirectional) {
+    v.ramp_control ^= kRampDown;
+    next = down ? start + overshoot : end - overshoot;
+  } else {
+    next = down ? end - overshoot : start + overshoot;
+  }
+  v.volume = static_cast<std::uint16_t>(next < 0 ? 0 : (next > 0xFFF ? 0xFFF : next));
+  return false;
+}
+
+// Frames with a running ramp; returns how many were done (fewer when the ramp stops). Between
+// two updates the gains hold, so those stretches run as steady ones.
+template <bool k16, bool kMoving>
+int RunRamping(Voice& v, const std::uint8_t* dram, std::uint32_t& position, std::uint32_t delta,
+               std::int32_t* mix, int frames) {
+  const int interval = v.RampInterval();
+  if (interval == 1) {  // an update every frame
+    const std::int32_t pan_left = Pan().left[v.pan];
+    const std::int32_t pan_right = Pan().right[v.pan];
+    for (int i = 0; i < frames; ++i) {
+      const SideGains g = GainsFrom(v.volume, pan_left, pan_right);
+      const std::int32_t s = Point<k16>(dram, position);
+      mix[2 * i] += Scale(s, g.left);
+      mix[2 * i + 1] += Scale(s, g.right);
+      if constexpr (kMoving) position += delta;
+      if (RampUpdate(v)) return i + 1;
+    }
+    return frames;
+  }
+  int done = 0;
+  while (done < frames) {
+    const int until_update = v.ramp_counter >= interval ? 1 : interval - v.ramp_counter;
+    const int stretch = std::min(frames - done, until_update);
+    const SideGains g = GainsFor(v);
+    if constexpr (kMoving) {
+      position = RunSteady<k16>(dram, position, delta, mix + 2 * done, stretch, g);
+    } else {
+      const std::int32_t s = Point<k16>(dram, position);
+      for (int i = done; i < done + stretch; ++i) {
+        mix[2 * i] += Scale(s, g.left);
+        mix[2 * i + 1] += Scale(s, g.right);
+      }
+    }
+    done += stretch;
+    v.ramp_counter = static_cast<std::uint16_t>(v.ramp_counter + stretch);
+    if (v.ramp_counter >= interval) {
+      v.ramp_counter = 0;
+      if (RampUpdate(v)) return done;
+    }
+  }
+  return frames;
+}
+
+bool Rollover(const Voice& v) {
+  return !(v.control & kVoiceLoop) && (v.ramp_control & kRampRollover);
+}
+
+// The voice reached its boundary on the advance from `previous`.
+void ApplyBoundary(Voice& v, std::uint32_t previous) {
+  const std::int64_t step = v.Step();
+  const std::int64_t start = v.start;
+  const std::int64_t end = v.end;
+  const bool loop = (v.control & kVoiceLoop) != 0;
+  const bool bidirectional = (v.control & kVoiceBidirectional) != 0;
+  std::int64_t next;
+  if (!(v.control & kVoiceBackward)) {
+    next = std::int64_t{previous} + step;
+    const std::int64_t overshoot = next - end;
+    if (loop && bidirectional) {
+      v.control |= kVoiceBackward;
+      next = end - overshoot;
+    } else if (loop) {
+      next = start + overshoot;
+    } else if (!Rollover(v)) {
+      v.control |= kVoiceStopped;
+      next = end;
+    }
+  } else {
+    next = std::int64_t{previous} - step;
+    const std::int64_t overshoot = start - next;
+    if (loop && bidirectional) {
+      v.control &= static_cast<std::uint8_t>(~kVoiceBackward);
+      next = start + overshoot;
+    } else if (loop) {
+      next = end - overshoot;
+    } else if (!Rollover(v)) {
+      v.control |= kVoiceStopped;
+      next = start;
+    }
+  }
+  if (v.control & kVoiceIrqEnable) v.control |= kVoiceIrqPending;
+  v.position = static_cast<std::uint32_t>(next) & kPositionMask;
+}
+
+}  // namespace
+
+SideGains GainsFor(const Voice& v) {
+  const PanTable& pan = Pan();
+  return GainsFrom(v.volume, pan.left[v.pan], pan.right[v.pan]);
+}
+
+std::uint64_t FramesToBoundary(const Voice& v) {
+  const std::uint64_t step = v.Step();
+  const bool forward = !(v.control & kVoiceBackward);
+  std::int64_t distance;
+  if (Rollover(v)) {
+    distance = (forward ? v.end - v.position : v.position - v.start) & kPositionMask;
+    if (distance == 0) distance = std::int64_t{1} << 29;
+  } else {
+    distance = forward ? std::int64_t{v.end} - v.position : std::int64_t{v.position} - v.start;
+    if (distance <= 0) return 1;
+  }
+  if (step == 0) return kNever;
+  // distance <= 2^29 and step < 2^15: a 32-bit division does.
+  const auto d = static_cast<std::uint32_t>(distance);
+  const auto s = static_cast<std::uint32_t>(step);
+  return (d - 1) / s + 1;
+}
+
+std::uint64_t FramesToRampLimit(const Voice& v) {
+  if (!v.Ramping()) return kNever;
+  const bool down = (v.ramp_control & kRampDown) != 0;
+  const std::int64_t distance = down ? std::int64_t{v.volume} - (v.ramp_start << 4)
+                                     : (v.ramp_end << 4) - std::int64_t{v.volume};
+  const std::uint64_t increment = v.RampIncrement();
+  std::uint64_t updates;
+  if (distance <= 0) {
+    updates = 1;
+  } else if (increment == 0) {
+    return kNever;
+  } else {
+    updates = (static_cast<std::uint64_t>(distance) + increment - 1) / increment;
+  }
+  const std::uint64_t interval = v.RampInterval();
+  const std::uint64_t first = v.ramp_counter >= interval ? 1 : interval - v.ramp_counter;
+  return first + (updates - 1) * interval;
+}
+
+void MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, std::int32_t* hold,
+              int frames) {
+  int done = 0;
+  while (done < frames) {
+    const bool moving = v.Running();
+    const bool is16 = (v.control & kVoice16Bit) != 0;
+    if (!moving && !v.Ramping()) {
+      // Nothing changes until a register write: one constant for the rest of the block.
+      const SideGains g = GainsFor(v);
+      const std::int32_t s = is16 ? Point<true>(dram, v.position) : Point<false>(dram, v.position);
+      hold[2 * done] += Scale(s, g.left);
+      hold[2 * done + 1] += Scale(s, g.right);
+      return;
+    }
+    int segment = frames - done;
+    std::uint64_t to_boundary = kNever;
+    if (moving) {
+      to_boundary = FramesToBoundary(v);
+      if (to_boundary < static_cast<std::uint64_t>(segment))
+        segment = static_cast<int>(to_boundary);
+    }
+    const std::uint32_t step = v.Step();
+    const std::uint32_t delta = (v.control & kVoiceBackward) ? 0u - step : step;
+    std::uint32_t position = v.position;
+    std::int32_t* out = mix + 2 * done;
+    int processed;
+    if (!v.Ramping()) {
+      const SideGains g = GainsFor(v);
+      position = is16 ? RunSteady<true>(dram, position, delta, out, segment, g)
+                      : RunSteady<false>(dram, position, delta, out, segment, g);
+      processed = segment;
+    } else if (moving) {
+      processed = is16 ? RunRamping<true, true>(v, dram, position, delta, out, segment)
+                       : RunRamping<false, true>(v, dram, position, delta, out, segment);
+    } else {
+      processed = is16 ? RunRamping<true, false>(v, dram, position, delta, out, segment)
+                       : RunRamping<false, false>(v, dram, position, delta, out, segment);
+    }
+    done += processed;
+    if (moving && static_cast<std::uint64_t>(processed) == to_boundary) {
+      ApplyBoundary(v, (position - delta) & kPositionMask);
+    } else {
+      v.position = position & kPositionMask;
+    }
+  }
+}
+
+}  // namespace platform::gf1

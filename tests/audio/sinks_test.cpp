@@ -1,0 +1,93 @@
+// Sound files and the SDL queue.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "host/audio/sdl_sink.h"
+#include "host/audio/sound_file_sink.h"
+
+namespace host {
+namespace {
+
+std::vector<std::int16_t> Ramp(std::size_t frames) {
+  std::vector<std::int16_t> s;
+  for (std::size_t i = 0; i < frames; ++i) {
+    s.push_back(static_cast<std::int16_t>(i * 7 - 20'000));
+    s.push_back(static_cast<std::int16_t>(20'000 - i * 5));
+  }
+  return s;
+}
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    path = std::filesystem::temp_directory_path() /
+           ("krol_sinks_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(SoundFileSinkTest, LosslessTypesReadBackExactly) {
+  TempDir dir;
+  const std::vector<std::int16_t> frames = Ramp(5'000);
+  for (const char* name : {"out.wav", "OUT.FLAC", "out.aiff", "out.au", "out.caf", "out.w64"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir.path / name;
+    {
+      SoundFileSink sink(file, 44'100);
+      sink.Write(frames.data(), 3'000);
+      sink.Write(frames.data() + 6'000, 2'000);
+      sink.Finish();
+    }
+    SF_INFO info{};
+    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(info.samplerate, 44'100);
+    EXPECT_EQ(info.channels, 2);
+    ASSERT_EQ(info.frames, 5'000);
+    std::vector<std::int16_t> back(10'000);
+    EXPECT_EQ(sf_readf_short(in, back.data(), 5'000), 5'000);
+    sf_close(in);
+    EXPECT_EQ(back, frames);
+  }
+}
+
+TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path / "out.ogg";
+  const std::vector<std::int16_t> frames = Ramp(22'050);
+  {
+    SoundFileSink sink(file, 22'050);
+    sink.Write(frames.data(), 22'050);
+  }  // closed by the destructor as well
+  SF_INFO info{};
+  SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
+  ASSERT_NE(in, nullptr);
+  sf_close(in);
+  EXPECT_EQ(info.samplerate, 22'050);
+  EXPECT_EQ(info.frames, 22'050);
+  EXPECT_THROW(SoundFileSink(dir.path / "out.xyz", 44'100), std::runtime_error);
+  EXPECT_THROW(SoundFileSink(dir.path / "no" / "such" / "dir.wav", 44'100), std::runtime_error);
+  EXPECT_EQ(SoundFileSink::FormatFor("a.Wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(SoundFileSink::FormatFor("noextension"), 0);
+}
+
+TEST(SdlSinkTest, QueuesWhatIsWrittenUntilItPlays) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlSink sink(48'000, /*paused=*/true);
+  EXPECT_EQ(sink.rate(), 48'000);
+  const std::vector<std::int16_t> frames = Ramp(1'000);
+  sink.Write(frames.data(), 1'000);
+  sink.Write(frames.data(), 500);
+  EXPECT_EQ(sink.QueuedFrames(), 1'500u);
+  sink.Clear();
+  EXPECT_EQ(sink.QueuedFrames(), 0u);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,164 @@
+// The 8237 pair on its own, driven through its ports with a device that pulls every unit at
+// once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dma.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+struct Ports {
+  std::uint8_t address, count, page, status, mask, mode, flip_flop;
+};
+Ports PortsOf(int ch) {
+  static constexpr std::uint8_t kPage[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+  if (ch < 4) {
+    return {static_cast<std::uint8_t>(2 * ch),
+            static_cast<std::uint8_t>(2 * ch + 1),
+            kPage[ch],
+            0x08,
+            0x0A,
+            0x0B,
+            0x0C};
+  }
+  return {static_cast<std::uint8_t>(0xC0 + 4 * (ch - 4)),
+          static_cast<std::uint8_t>(0xC2 + 4 * (ch - 4)),
+          kPage[ch],
+          0xD0,
+          0xD4,
+          0xD6,
+          0xD8};
+}
+
+// Records what it pulls and how often the controller calls it.
+struct Device : DmaDevice {
+  int catch_ups = 0;
+  std::vector<int> changed;
+  void DmaCatchUp() override { ++catch_ups; }
+  void DmaChannelChanged(int channel) override { changed.push_back(channel); }
+};
+
+struct DmaControllerTest : ::testing::Test {
+  Machine m;
+  Dma dma{m};
+
+  // Programs `ch` as the player does: mask, flip-flop, mode, address, count, page, unmask.
+  void Program(int ch, std::uint8_t mode, std::uint16_t address, std::uint16_t count,
+               std::uint8_t page) {
+    const Ports p = PortsOf(ch);
+    m.Out8(p.mask, static_cast<std::uint8_t>((ch & 3) | 4));
+    m.Out8(p.flip_flop, 0);
+    m.Out8(p.mode, static_cast<std::uint8_t>((ch & 3) | mode));
+    m.Out8(p.address, address & 0xFF);
+    m.Out8(p.address, address >> 8);
+    m.Out8(p.count, count & 0xFF);
+    m.Out8(p.count, count >> 8);
+    m.Out8(p.page, page);
+    m.Out8(p.mask, static_cast<std::uint8_t>(ch & 3));
+  }
+  std::vector<std::uint8_t> PullAll(int ch) {
+    std::vector<std::uint8_t> got;
+    std::uint8_t unit[2];
+    while (dma.CanTransfer(ch)) {
+      const Dma::Result r = dma.Transfer(ch, unit, 1);
+      if (r.units == 0) break;
+      got.insert(got.end(), unit, unit + Dma::UnitBytes(ch));
+    }
+    return got;
+  }
+};
+
+TEST_F(DmaControllerTest, MovesCountPlusOneUnitsThenMasksAndFlagsTerminalCount) {
+  struct Case {
+    int channel;
+    std::uint16_t address;  // as programmed: bytes on 0-3, words on 5-7
+    std::uint16_t count;
+    std::uint8_t page;
+    std::uint32_t physical;
+  };
+  const Case cases[] = {
+      {1, 0x0010, 15, 0x09, 0x90010},  // 16 bytes
+      {3, 0xFFFE, 0, 0x02, 0x2FFFE},   // a single byte
+      {5, 0x8008, 7, 0x09, 0x90010},   // 8 words from (page & FEh) << 16 | address << 1
+      {7, 0x0000, 3, 0x05, 0x40000},   // page bit 0 is ignored on word channels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    for (std::uint32_t i = 0; i < 64; ++i)
+      m.Write8(c.physical + i, static_cast<std::uint8_t>(i + 1));
+    Program(c.channel, 0x48, c.address, c.count, c.page);
+    EXPECT_EQ(dma.PhysicalAddress(c.channel), c.physical);
+    const std::vector<std::uint8_t> got = PullAll(c.channel);
+    const std::size_t bytes = (c.count + 1u) * Dma::UnitBytes(c.channel);
+    ASSERT_EQ(got.size(), bytes);
+    for (std::size_t i = 0; i < bytes; ++i) EXPECT_EQ(got[i], i + 1);
+    EXPECT_TRUE(dma.Masked(c.channel));
+    EXPECT_EQ(dma.CurrentCount(c.channel), 0xFFFF);
+    const std::uint8_t status_port = PortsOf(c.channel).status;
+    const std::uint8_t bit = static_cast<std::uint8_t>(1 << (c.channel & 3));
+    EXPECT_EQ(m.In8(status_port) & bit, bit);
+    EXPECT_EQ(m.In8(status_port) & bit, 0);  // reading cleared it
+  }
+}
+
+TEST_F(DmaControllerTest, AddressWrapsInsideItsPageAndAutoInitReloads) {
+  m.Write8(0x3FFFF, 0xAA);
+  m.Write8(0x30000, 0xBB);
+  m.Write8(0x40000, 0xCC);
+  Program(2, 0x48 | Dma::kModeAutoInit, 0xFFFF, 1, 0x03);
+  std::uint8_t unit[2];
+  EXPECT_EQ(dma.Transfer(2, unit, 2).units, 2u);
+  EXPECT_EQ(unit[0], 0xAA);
+  EXPECT_EQ(unit[1], 0xBB);  // no carry into the page
+  EXPECT_FALSE(dma.Masked(2));
+  EXPECT_EQ(dma.CurrentAddress(2), 0xFFFF);
+  EXPECT_EQ(dma.CurrentCount(2), 1);
+}
+
+TEST_F(DmaControllerTest, WriteTransfersStoreAndDecrementModeCountsDown) {
+  Program(0, Dma::kModeWrite | Dma::kModeDecrement | 0x40, 0x0102, 2, 0x05);
+  std::uint8_t data[3] = {1, 2, 3};
+  const Dma::Result r = dma.Transfer(0, data, 3);
+  EXPECT_EQ(r.units, 3u);
+  EXPECT_TRUE(r.terminal_count);
+  EXPECT_EQ(m.Read8(0x50102), 1);
+  EXPECT_EQ(m.Read8(0x50101), 2);
+  EXPECT_EQ(m.Read8(0x50100), 3);
+}
+
+TEST_F(DmaControllerTest, RegistersReadBackThroughTheFlipFlopAndMaskedChannelsDoNotMove) {
+  Program(6, 0x48, 0x1234, 0x5678, 0x12);
+  m.Out8(0xD8, 0);
+  EXPECT_EQ(m.In8(0xC8), 0x34);
+  EXPECT_EQ(m.In8(0xC8), 0x12);
+  EXPECT_EQ(m.In8(0xCA), 0x78);
+  EXPECT_EQ(m.In8(0xCA), 0x56);
+  EXPECT_EQ(m.In8(0x89), 0x12);
+  EXPECT_EQ(m.In8(0xC9), 0x34);  // address line 0 is not decoded on the second controller
+  m.Out8(0xD4, 0x06);            // mask channel 6
+  std::uint8_t unit[2];
+  EXPECT_EQ(dma.Transfer(6, unit, 1).units, 0u);
+  m.Out8(0xDC, 0);  // clear all masks
+  EXPECT_EQ(dma.Transfer(6, unit, 1).units, 1u);
+  m.Out8(0x08, 0x04);  // disable the first controller
+  Program(1, 0x48, 0, 5, 0);
+  EXPECT_FALSE(dma.CanTransfer(1));
+}
+
+TEST_F(DmaControllerTest, DevicesAreCaughtUpBeforeEveryAccessAndToldOfChanges) {
+  Device device;
+  dma.Attach(5, &device);
+  dma.SetRequest(5, true);
+  EXPECT_EQ(m.In8(0xD0) & 0x20, 0x20);  // request pending for channel 5
+  const int before = device.catch_ups;
+  Program(5, 0x48, 0, 1, 0);
+  EXPECT_EQ(device.catch_ups, before + 9);
+  EXPECT_GE(device.changed.size(), 6u);
+  for (int ch : device.changed) EXPECT_EQ(ch, 5);
+}
+
+}  // namespace
+}  // namespace platform
