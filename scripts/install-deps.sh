@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsoxr-dev libsndfile1-dev libpng-dev zlib1g-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  kbd
+  console-data
   xvfb xauth xdotool
 )
 
