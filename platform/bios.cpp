@@ -76,6 +76,19 @@ Bios::Bios(Machine& machine, Pic& /*pic*/, Vga& vga) : machine_(machine), vga_(v
   machine_.SetVector(0x10, int10);
   machine_.SetVector(0x16, int16);
   machine_.SetVector(0x1C, int1c);
+  // Every other hardware interrupt gets the BIOS's catch-all: acknowledge at the controllers so
+  // that a device interrupting on a line nobody hooked (a card on IRQ 2 finishing a DMA upload,
+  // say) costs nothing, as on a PC/AT. The keyboard line has no data behind it here: the host
+  // feeds the BIOS buffer directly.
+  const FarPtr master_eoi = machine_.RegisterHandler(
+      kSegment, "BIOS unexpected IRQ (master)", [this](Regs&) { machine_.Out8(0x20, 0x20); });
+  const FarPtr slave_eoi =
+      machine_.RegisterHandler(kSegment, "BIOS unexpected IRQ (slave)", [this](Regs&) {
+        machine_.Out8(0xA0, 0x20);
+        machine_.Out8(0x20, 0x20);
+      });
+  for (std::uint8_t v = 0x09; v <= 0x0F; ++v) machine_.SetVector(v, master_eoi);
+  for (std::uint8_t v = 0x70; v <= 0x77; ++v) machine_.SetVector(v, slave_eoi);
 
   machine_.Write16(kBda + 0x10, 0x0021);  // equipment: diskette, 80x25 colour
   machine_.Write16(kKeyHead, kBufferFirst);

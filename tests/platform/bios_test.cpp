@@ -183,3 +183,23 @@ TEST(BiosTest, TickCountWrapsAtMidnightAndSetsTheFlag) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(BiosUnhookedIrqTest, UnhookedHardwareInterruptsAreAcknowledged) {
+  for (int irq : {2, 7, 11}) {
+    Machine m;
+    Pic pic(m);
+    Vga vga(m);
+    Bios bios(m, pic, vga);
+    m.Out8(0x21, 0x00);
+    m.Out8(0xA1, 0x00);
+    pic.RaiseIrq(irq);
+    EXPECT_EQ(pic.InService(0), 0) << "IRQ " << irq;
+    EXPECT_EQ(pic.InService(1), 0) << "IRQ " << irq;
+  }
+}
+
+}  // namespace
+}  // namespace platform
