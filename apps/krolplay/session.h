@@ -1,0 +1,22 @@
+// One krolplay run: the emulated PC with the module's directory as its current directory, the
+// player loading the module, and the card's output played or rendered.
+#pragma once
+
+#include "apps/krolplay/options.h"
+
+namespace krolplay {
+
+// Returns the process exit code.
+int RunSession(const Options& options);
+
+// The card's base port for an ULTRASND value, read as the player reads it (220h when the value
+// names none).
+std::uint16_t CardPortFor(const std::string& ultrasnd);
+
+// Render length without --seconds: once through to the repeat point plus `loops` more passes,
+// then the fade.
+inline constexpr double kFadeSeconds = 2.0;
+// Songs that never come round again are cut here.
+inline constexpr double kLongestSongSeconds = 20 * 60;
+
+}  // namespace krolplay

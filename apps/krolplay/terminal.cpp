@@ -1,0 +1,68 @@
+#include "apps/krolplay/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace krolplay {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+termios saved{};
+
+void OnSignal(int) {
+  interrupted = 1;
+}
+
+}  // namespace
+
+Terminal::Terminal() {
+  interrupted = 0;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  tty_out_ = isatty(STDOUT_FILENO) != 0;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));  // signals stay on for Ctrl+C
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  }
+}
+
+Terminal::~Terminal() {
+  EndProgress();
+  if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
+bool Terminal::StopRequested() {
+  if (raw_) {
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1) {
+      if (c == 'q' || c == 'Q') interrupted = 1;
+    }
+  }
+  return interrupted != 0;
+}
+
+void Terminal::Progress(const std::string& line) {
+  if (!tty_out_) return;
+  std::printf("\r%s\033[K", line.c_str());
+  std::fflush(stdout);
+  shown_ = true;
+}
+
+void Terminal::EndProgress() {
+  if (shown_) {
+    std::printf("\n");
+    std::fflush(stdout);
+    shown_ = false;
+  }
+}
+
+}  // namespace krolplay

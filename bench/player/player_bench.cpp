@@ -1,0 +1,153 @@
+// Speed of the player: whole renders of a four-channel MOD (emulated PC, player, card and
+// resampler), the engine's interrupt work, and loading.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "bench/player/busy_module.h"
+#include "host/audio/audio_path.h"
+#include "host/audio/memory_sink.h"
+#include "platform/dos.h"
+#include "platform/gus/gus.h"
+#include "platform/pc/emulated_pc.h"
+#include "platform/runtime.h"
+#include "player/api/player.h"
+#include "player/engine/channel_state.h"
+#include "player/engine/sequencer.h"
+#include "tools/modwriter/mod_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path WriteBusyModule(int channels) {
+  const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
+  fs::create_directories(dir);
+  const std::vector<std::uint8_t> bytes = modwriter::WriteMod(player_bench::BusyModule(channels));
+  std::ofstream(dir / "busy.mod", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return dir;
+}
+
+platform::MachineConfig Config(const fs::path& dir) {
+  platform::MachineConfig config;
+  config.dos_directory = dir;
+  config.environment = {"ULTRASND=220,1,1,11,5"};
+  config.mouse_driver = false;
+  return config;
+}
+
+// Loads and renders `seconds` of the busy module to memory at 44.1 kHz, as krolplay --render
+// does; reports how many times faster than real time that ran.
+void BM_RenderFourChannelMod(benchmark::State& state) {
+  const fs::path dir = WriteBusyModule(4);
+  const double seconds = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    platform::EmulatedPc pc(Config(dir));
+    host::MemorySink sink(44100);
+    host::AudioPath path(sink);
+    runtime::RunProgram(pc.dos(), {}, [&] {
+      player::ResetPlayer();
+      player::SetPlayerIrq(player::UltrasndIrq());
+      player::SetPlayerDma(player::UltrasndDma());
+      player::SetPlayerPort(player::UltrasndPort());
+      if (player::LoadModule("busy.mod", 0, 1) != 0) std::abort();
+      player::StartPlayback(255, 0, 1);
+      std::vector<platform::AudioChunk> chunks;
+      const auto step = platform::kNanosPerSecond / 50;
+      for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+        pc.machine().Advance(step);
+        chunks.clear();
+        pc.gus()->DrainOutput(chunks);
+        path.Push(chunks);
+      }
+      path.Finish();
+      player::StopPlayback();
+      player::FreeModule();
+    });
+    benchmark::DoNotOptimize(sink.frames());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderFourChannelMod)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// One interrupt of the engine with the card muted (ticks, rows and the passes' bookkeeping),
+// for songs of 4 and 32 channels.
+void BM_EngineInterrupt(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const fs::path dir = WriteBusyModule(channels);
+  platform::EmulatedPc pc(Config(dir));
+  runtime::RunProgram(pc.dos(), {}, [&] {
+    player::ResetPlayer();
+    player::SetPlayerPort(player::UltrasndPort());
+    if (player::LoadModule("busy.mod", 0, 0) != 0) std::abort();
+    player::playback.interruptRate = 1250;
+    player::ResetPlaybackState();
+    player::ResetChannels(0);
+    player::SetCardMuted(true);
+    for (auto _ : state) player::EngineInterrupt();
+    player::SetCardMuted(false);
+    player::FreeModule();
+  });
+}
+BENCHMARK(BM_EngineInterrupt)->Arg(4)->Arg(32);
+
+// The same with the card's passes: the interrupt service's whole work per interrupt, averaged
+// over ticks, ramp-downs and voice updates, card emulation included.
+void BM_EngineInterruptWithCard(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const fs::path dir = WriteBusyModule(channels);
+  platform::EmulatedPc pc(Config(dir));
+  runtime::RunProgram(pc.dos(), {}, [&] {
+    player::ResetPlayer();
+    player::SetPlayerPort(player::UltrasndPort());
+    if (player::LoadModule("busy.mod", 0, 0) != 0) std::abort();
+    player::playback.interruptRate = 1250;
+    player::ResetPlaybackState();
+    player::ResetChannels(0);
+    pc.gus()->SetKeepOutput(false);
+    for (auto _ : state) player::EngineInterrupt();
+    player::FreeModule();
+  });
+}
+BENCHMARK(BM_EngineInterruptWithCard)->Arg(4)->Arg(32);
+
+void BM_LoadMod(benchmark::State& state) {
+  const fs::path dir = WriteBusyModule(4);
+  const auto useDma = static_cast<std::uint8_t>(state.range(0));
+  platform::EmulatedPc pc(Config(dir));
+  runtime::RunProgram(pc.dos(), {}, [&] {
+    player::ResetPlayer();
+    player::SetPlayerDma(player::UltrasndDma());
+    player::SetPlayerPort(player::UltrasndPort());
+    for (auto _ : state) {
+      if (player::LoadModule("busy.mod", 0, useDma) != 0) std::abort();
+      player::FreeModule();
+    }
+  });
+}
+BENCHMARK(BM_LoadMod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// --write-module=PATH writes the busy four-channel module for timing other players on it.
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--write-module=", 15) == 0) {
+      const std::vector<std::uint8_t> bytes = modwriter::WriteMod(player_bench::BusyModule(4));
+      std::ofstream(argv[i] + 15, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+      return 0;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The tick and row sequencer that the interrupt service runs once per interrupt: the phase
+// accumulator, row ticks and effect ticks, note triggers, and the two card passes after each
+// tick (ramp-down of restarting voices, then the voice update).
+#pragma once
+
+#include <cstdint>
+
+namespace player {
+
+// Ticks per interrupt in units of 2^-32 for a tempo, by the song's tick-rate rule and the
+// current interrupt rate.
+std::uint32_t ComputeTickStep(std::uint8_t tempo);
+
+void EngineInterrupt();
+
+// Parts of the sequencer, for the engine's own use and for tests.
+void RunTick();
+void RowTick();
+void EffectTick();
+void RampDownPass();
+void VoiceUpdatePass();
+void DecodeRow();
+
+// With the card muted the sequencer runs as usual but writes no card register (used to measure
+// a song without playing it).
+void SetCardMuted(bool muted);
+bool CardMuted();
+// Row ticks run since program start (it only counts up; for measuring songs).
+std::uint32_t RowTickCount();
+
+}  // namespace player

@@ -1,0 +1,31 @@
+// Where samples go in card memory (four banks of 256 KiB), and the fix-up pass that writes one
+// extra sample point behind every sample after a clean load.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "player/loaders/song_model.h"
+
+namespace player {
+
+inline constexpr std::uint32_t kBankBytes = 0x40000;
+inline constexpr std::uint32_t kCardMemoryBytes = 0x100000;
+// cardAddress of a sample that found no room in card memory; such a sample is never sent and
+// the loaders give it no sample record to play.
+inline constexpr std::uint32_t kNoCardMemory = 0x100000;
+
+extern std::array<std::uint32_t, 4> bankFill;
+
+// Start of every load.
+void ResetPlacement();
+// MOD and S3M: one after another from address 0, each taking end + 1 bytes (rounded up to 32
+// in DMA mode). Returns kNoCardMemory, taking nothing, when the sample would pass 1 MiB.
+std::uint32_t PlaceSequential(std::uint32_t end);
+// XM: bank by bank. A 16-bit sample that fits no bank becomes kind 2 (its length, loopStart and
+// end halved); an 8-bit one may run into an empty next bank.
+std::uint32_t PlaceXm(SampleRecord& s);
+// Copies the loop start (or the last point) behind every sample of the song.
+void FixupPass();
+
+}  // namespace player

@@ -1,0 +1,122 @@
+// The krolplay command as a process: exit codes of failed loads, render lengths, --info.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/player/player_songs.h"
+#include "tools/modwriter/mod_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KrolplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef KROLPLAY_PATH
+    program_ = KROLPLAY_PATH;
+#else
+    GTEST_SKIP() << "built without the krolplay command";
+#endif
+    dir_ = fs::temp_directory_path() / ("krolplay-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  // Runs krolplay with `args`; returns its exit code, with its output in out_ and err_.
+  int Run(const std::string& args) {
+    const std::string command = "'" + program_.string() + "' " + args + " >'" +
+                                (dir_ / "out.txt").string() + "' 2>'" +
+                                (dir_ / "err.txt").string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    out_ = Read("out.txt");
+    err_ = Read("err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Frames of a 16-bit stereo WAV file, from its data chunk's size.
+  std::uint64_t WavFrames(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t i = 12; i + 8 <= bytes.size();) {
+      const std::uint32_t size =
+          static_cast<std::uint8_t>(bytes[i + 4]) | static_cast<std::uint8_t>(bytes[i + 5]) << 8 |
+          static_cast<std::uint8_t>(bytes[i + 6]) << 16 |
+          static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 7])) << 24;
+      if (std::string(&bytes[i], 4) == "data") return size / 4;
+      i += 8 + size + (size & 1);
+    }
+    return 0;
+  }
+  std::string Path(const std::string& name) {
+    return "'" + (dir_ / name).string() + "'";
+  }
+
+  fs::path program_;
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(KrolplayTest, FailedLoadsReportAndExitWithTheResult) {
+  Write("text.txt", std::vector<std::uint8_t>(3000, 'x'));
+  const std::vector<std::uint8_t> mod = modwriter::WriteMod(player_test::EveryChannelPlays(4));
+  Write("cut.mod", std::vector<std::uint8_t>(mod.begin(), mod.begin() + 2000));
+  EXPECT_EQ(Run(Path("missing.mod") + " --info"), 1);
+  EXPECT_NE(err_.find("missing.mod"), std::string::npos) << err_;
+  EXPECT_EQ(Run(Path("text.txt") + " --info"), 4);
+  EXPECT_NE(err_.find("text.txt: not a module"), std::string::npos) << err_;
+  // A short file warns and still plays what was loaded.
+  EXPECT_EQ(Run(Path("cut.mod") + " --render " + Path("cut.wav") + " --seconds 0.5"), 0);
+  EXPECT_NE(err_.find("warning"), std::string::npos) << err_;
+  EXPECT_EQ(WavFrames("cut.wav"), 22050u);
+}
+
+TEST_F(KrolplayTest, RenderLengthsAndInfo) {
+  // One pattern of 64 rows at speed 6, tempo 125: the first row at 0.12 s, then 64 rows of
+  // 0.12 s, so the song comes round at 7.8 s and repeats from 0.12 s.
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  ASSERT_EQ(Run(Path("song.mod") + " --info"), 0) << err_;
+  EXPECT_NE(out_.find("format:       MOD"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("channels:     4 declared, 4 used"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("duration:     0:07.800"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("samples:      1, 32 bytes"), std::string::npos) << out_;
+
+  ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("a.wav")), 0) << err_;
+  EXPECT_EQ(WavFrames("a.wav"), static_cast<std::uint64_t>((7.8 + 2.0) * 44100 + 0.5));
+  ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("b.wav") + " --loops 2 --rate 22050"), 0);
+  EXPECT_EQ(WavFrames("b.wav"), static_cast<std::uint64_t>((7.8 + 2 * 7.68 + 2.0) * 22050 + 0.5));
+  ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("c.wav") + " --seconds 1.25 --pc-timer"), 0);
+  EXPECT_EQ(WavFrames("c.wav"), 55125u);
+  EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("d.xyz") + " --seconds 1"), 1);
+}
+
+TEST_F(KrolplayTest, DumpShowsTheDecodedCells) {
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.patterns[0].at(1, 2) = {214, 1, 0xF, 0x03};
+  Write("dump.mod", modwriter::WriteMod(m));
+  ASSERT_EQ(Run(Path("dump.mod") + " --dump"), 0) << err_;
+  EXPECT_NE(out_.find("orders: 00\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("00 | 40 00 7F 00 FF | 40 00 7F 00 FF | 40 00 7F 00 FF | 40 00 7F 00 FF\n"),
+            std::string::npos);
+  EXPECT_NE(out_.find("01 | FF FF 7F 00 FF | FF FF 7F 00 FF | 50 00 0F 03 FF | FF FF 7F 00 FF\n"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// modwriter SCORE OUT.mod: compiles a text score (see score.h) into a MOD file.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "tools/modwriter/score.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: modwriter SCORE OUT.mod\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::cerr << "modwriter: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    const std::vector<std::uint8_t> bytes =
+        modwriter::WriteMod(modwriter::CompileScore(text.str()));
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::cerr << "modwriter: cannot write " << argv[2] << "\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "modwriter: " << argv[1] << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
