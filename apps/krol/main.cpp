@@ -1,0 +1,86 @@
+// krol: runs the magazine in a window, or headless driven by a script (see --help).
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "demo_tour.h"
+#include "host/headless.h"
+#include "host/launch_options.h"
+#include "host/run_setup.h"
+#include "host/sdl/window.h"
+#include "shell/krol.h"
+
+namespace {
+
+// BIOS ticks since midnight of the host's local time: a PC's clock shows the time of day.
+std::uint32_t TicksNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
+}
+
+void ListShots(const host::SessionSettings& settings) {
+  std::cout << "Demo tour screenshots:\n";
+  for (const host::ScriptEvent& event : settings.script.events) {
+    if (const auto* shot = std::get_if<host::ShotEvent>(&event.action)) {
+      const std::filesystem::path path = settings.shot_dir / shot->file;
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec)) {
+        std::cout << "  " << std::filesystem::absolute(path, ec).string() << "\n";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const host::LaunchParse parse = host::ParseLaunchOptions({argv + 1, argv + argc});
+  if (!parse.ok()) {
+    std::cerr << "krol: " << parse.error << "\n" << host::LaunchUsage();
+    return host::kExitUsage;
+  }
+  host::LaunchOptions options = parse.options;
+  if (options.help) {
+    std::cout << host::LaunchUsage();
+    return 0;
+  }
+  std::optional<std::string_view> script_text;
+  if (options.demo_tour) {
+    options.headless = true;
+    options.shot_dir = *options.demo_tour;
+    std::error_code ec;
+    std::filesystem::create_directories(options.shot_dir, ec);
+    script_text = krol_app::kDemoTour;
+  }
+  host::RunSetup setup =
+      host::PrepareRun(options, script_text, KROL_RUN_DIR, std::getenv("ULTRASND"));
+  if (!setup.ok()) {
+    std::cerr << "krol: " << setup.error << "\n";
+    return host::kExitUsage;
+  }
+  if (!options.headless && !options.seed) setup.settings.machine.start_ticks = TicksNow();
+
+  host::HeadlessSettings outputs;
+  outputs.wav = options.wav;
+  outputs.record = options.record;
+  int code = 0;
+  if (options.headless) {
+    code = host::RunHeadless(setup.settings, outputs, shell::KrolMain, std::cout, std::cerr);
+  } else {
+    host::WindowRun run;
+    run.window.square_pixels = options.square_pixels;
+    run.window.integer_scale = options.integer_scale;
+    run.window.fullscreen = options.fullscreen;
+    run.outputs = outputs;
+    code = host::RunWindow(setup.settings, run, shell::KrolMain, std::cout, std::cerr);
+  }
+  if (options.demo_tour) ListShots(setup.settings);
+  return code;
+}

@@ -1,0 +1,41 @@
+// The keys of a PC keyboard as the BIOS reports them through INT 16h AH=00h: a scan code and a
+// character code (0 for cursor and function keys). US layout, as DOS has without a keyboard
+// driver. Shared by the script reader (key names) and the window (physical keys).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace host {
+
+struct BiosKey {
+  std::uint8_t scan = 0;
+  std::uint8_t character = 0;
+  constexpr bool operator==(const BiosKey&) const = default;
+};
+
+// Shift state at the moment a key goes down.
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool caps_lock = false;
+  bool num_lock = false;
+};
+
+// Script key names: Up Down Left Right Enter Esc F1..F10, also Home End PgUp PgDn Ins Del Tab
+// Backspace Space Hash, KP0..KP9 (keypad digits with Num Lock on), or one printable character.
+std::optional<BiosKey> KeyForName(std::string_view name);
+
+// The key that types this printable ASCII character (shifted where the character needs it).
+std::optional<BiosKey> KeyForCharacter(char c);
+
+// Main-block keys by their set-1 make code, keypad keys by theirs (47h..53h, 37h, 4Ah, 4Eh);
+// `keypad` marks the keypad's Enter (1Ch) and slash (35h), and the separate cursor block is
+// given as the keypad key it duplicates with `cursor_block` set, so that Num Lock leaves it
+// alone. Returns nothing for combinations the BIOS drops (e.g. keypad 5 without Num Lock).
+std::optional<BiosKey> TranslatePcKey(std::uint8_t make, KeyModifiers mods, bool keypad = false,
+                                      bool cursor_block = false);
+
+}  // namespace host

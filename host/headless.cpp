@@ -1,0 +1,63 @@
+#include "host/headless.h"
+
+#include <fstream>
+
+#include "host/audio/sound_file_sink.h"
+#include "host/card_audio.h"
+#include "host/launch_options.h"
+#include "platform/gus/gus.h"
+
+namespace host {
+
+int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headless,
+                const std::function<void()>& program, std::ostream& console,
+                std::ostream& diagnostics) {
+  Session session(settings, console, diagnostics);
+  std::ofstream record;
+  if (headless.record) {
+    record.open(*headless.record, std::ios::binary);
+    if (!record) {
+      diagnostics << "krol: cannot write the recording " << headless.record->string() << "\n";
+      return kExitOutputFailed;
+    }
+    session.RecordTo(&record);
+  }
+  platform::Gus* card = session.pc().gus();
+  std::unique_ptr<CardAudio> audio;
+  std::unique_ptr<SoundFileSink> wav;
+  if (headless.wav && card == nullptr) {
+    diagnostics << "krol: there is no sound card to record (--no-card)\n";
+    return kExitUsage;
+  }
+  if (card != nullptr) {
+    // Without a file nobody hears a headless run, and the card keeps nothing it renders.
+    audio = std::make_unique<CardAudio>(*card);
+    if (headless.wav) {
+      try {
+        wav = std::make_unique<SoundFileSink>(*headless.wav, CardAudio::kFileRate);
+      } catch (const std::exception& e) {
+        diagnostics << "krol: " << e.what() << "\n";
+        return kExitOutputFailed;
+      }
+      audio->AddSink(*wav, headless.wav->string());
+      session.AddListener(audio.get());
+    }
+  }
+  int code = session.Run(program);
+  if (wav) {
+    if (const std::string error = audio->Finish(); !error.empty()) {
+      diagnostics << "krol: recording the sound failed: " << error << "\n";
+      if (code != kExitMachineFault) code = kExitOutputFailed;
+    }
+  }
+  if (headless.record) {
+    record.close();
+    if (!record && code != kExitMachineFault) {
+      diagnostics << "krol: writing the recording " << headless.record->string() << " failed\n";
+      code = kExitOutputFailed;
+    }
+  }
+  return code;
+}
+
+}  // namespace host

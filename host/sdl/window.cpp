@@ -1,0 +1,338 @@
+#include "host/sdl/window.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "host/aspect.h"
+#include "host/audio/sound_file_sink.h"
+#include "host/launch_options.h"
+#include "host/sdl/sdl_keys.h"
+#include "platform/gus/gus.h"
+#include "platform/mouse.h"
+
+namespace host {
+namespace {
+
+constexpr char kTitle[] = "KROL diskmag";
+// Sound queued ahead of the speakers while the card plays: enough to ride out a slow frame.
+constexpr double kAudioAheadSeconds = 0.08;
+
+std::int64_t WallNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Largest whole factor (1 or 2) at which the picture fits the desktop with room to spare.
+int InitialScale(int width, int height) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return (width * 2 <= usable.w * 9 / 10 && height * 2 <= usable.h * 9 / 10) ? 2 : 1;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+  const int logical_h = settings.square_pixels ? kFrameHeight : kFourThreeHeight;
+  const int scale = InitialScale(kFrameWidth, logical_h);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, settings.integer_scale ? "nearest" : "linear");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        kFrameWidth * scale, logical_h * scale, flags);
+  if (window == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  SDL_RenderSetLogicalSize(renderer, kFrameWidth, logical_h);
+  SDL_RenderSetIntegerScale(renderer, settings.integer_scale ? SDL_TRUE : SDL_FALSE);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
+                                           SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+  if (texture == nullptr) {
+    error = std::string("cannot make the screen texture: ") + SDL_GetError();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  // The program draws its own pointer; the host's stays out of the way over the window.
+  SDL_ShowCursor(SDL_DISABLE);
+  return std::unique_ptr<Window>(new Window(settings, window, renderer, texture));
+}
+
+Window::Window(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer,
+               SDL_Texture* texture)
+    : settings_(settings),
+      window_(window),
+      renderer_(renderer),
+      texture_(texture),
+      presented_(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 3) {}
+
+Window::~Window() {
+  SDL_ShowCursor(SDL_ENABLE);
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+std::string Window::RendererName() const {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "?";
+  return info.name;
+}
+
+int Window::LogicalHeight() const {
+  return settings_.square_pixels ? kFrameHeight : kFourThreeHeight;
+}
+
+void Window::Attach(Session& session) {
+  session.pc().mouse().SetPositionHook([this](int x, int y) { WarpTo(x, y); });
+}
+
+void Window::OnFrame(Session& session, std::uint64_t) {
+  Present(session);
+  PollEvents(session);
+  for (int n = typematic_.Due(session.pc().machine().Now()); n > 0; --n) {
+    if (const auto key = typematic_.Held()) session.PushKey(*key);
+  }
+  if (audio_ != nullptr) audio_->Pump();
+  Pace(session);
+}
+
+void Window::Present(Session& session) {
+  const std::vector<std::uint8_t>& rgb = session.RenderFrame();
+  presented_ = rgb;
+  SDL_UpdateTexture(texture_, nullptr, presented_.data(), kFrameWidth * 3);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::PollEvents(Session& session) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // A second close means the program's own shutdown is not wanted any more.
+        if (session.Closing()) session.HardStop();
+        session.RequestClose();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        OnKey(session, e.key);
+        break;
+      case SDL_MOUSEMOTION:
+        OnMotion(session, e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+          OnMotion(session, e.button.x, e.button.y);
+          session.SetMouseButton(
+              e.button.button == SDL_BUTTON_LEFT ? MouseButton::kLeft : MouseButton::kRight,
+              e.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::OnKey(Session& session, const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const int id = static_cast<int>(code);
+  if (key.type == SDL_KEYUP) {
+    typematic_.Release(id);
+    return;
+  }
+  if (key.repeat != 0) return;  // the keyboard's own repeat runs on the virtual clock
+  const std::uint16_t mod = key.keysym.mod;
+  if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
+    ToggleFullscreen();
+    return;
+  }
+  if (code == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) != 0) {
+    Screenshot(session);
+    return;
+  }
+  std::optional<BiosKey> bios;
+  if (const auto pc = PcKeyFor(code)) {
+    bios = TranslatePcKey(pc->make, ModifiersFor(mod), pc->keypad, pc->cursor_block);
+  }
+  typematic_.Press(id, bios, session.pc().machine().Now());
+  if (bios) session.PushKey(*bios);
+}
+
+void Window::LogicalToFrame(int lx, int ly, int& x, int& y) const {
+  x = lx < 0 ? 0 : (lx >= kFrameWidth ? kFrameWidth - 1 : lx);
+  const int h = LogicalHeight();
+  int fy = ly * kFrameHeight / h;
+  y = fy < 0 ? 0 : (fy >= kFrameHeight ? kFrameHeight - 1 : fy);
+}
+
+void Window::OnMotion(Session& session, int lx, int ly) {
+  int x = 0, y = 0;
+  if (warp_logical_ && warp_logical_->x == lx && warp_logical_->y == ly) {
+    x = warp_frame_.x;
+    y = warp_frame_.y;
+  } else {
+    LogicalToFrame(lx, ly, x, y);
+  }
+  warp_logical_.reset();
+  session.MoveMouse(x, y);
+}
+
+void Window::WarpTo(int x, int y) {
+  if (SDL_GetMouseFocus() != window_) return;  // never grab a pointer that is elsewhere
+  const int h = LogicalHeight();
+  const float lx = static_cast<float>(x) + 0.5f;
+  const float ly = (static_cast<float>(y) + 0.5f) * static_cast<float>(h) / kFrameHeight;
+  int wx = 0, wy = 0;
+  SDL_RenderLogicalToWindow(renderer_, lx, ly, &wx, &wy);
+  SDL_WarpMouseInWindow(window_, wx, wy);
+  // SDL reports the warp as a motion; remember which logical point it lands on.
+  float back_x = 0, back_y = 0;
+  SDL_RenderWindowToLogical(renderer_, wx, wy, &back_x, &back_y);
+  warp_logical_ = SDL_Point{static_cast<int>(back_x), static_cast<int>(back_y)};
+  warp_frame_ = SDL_Point{x, y};
+}
+
+void Window::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::Screenshot(Session& session) {
+  std::filesystem::path name;
+  do {
+    char text[32];
+    std::snprintf(text, sizeof text, "krol%04d.png", next_shot_++);
+    name = text;
+  } while (std::filesystem::exists(session.ShotPath(name)) && next_shot_ < 10000);
+  // The frame as the window shows it: 4:3 unless square pixels are on.
+  if (session.WriteShot(name, !settings_.square_pixels)) {
+    session.diagnostics() << "krol: screenshot saved to " << session.ShotPath(name).string()
+                          << "\n";
+  }
+}
+
+void Window::Pace(Session& session) {
+  // While sound flows, the speakers' clock sets the pace; in between, the wall clock.
+  if (speaker_ != nullptr && speaker_->QueuedFrames() > 0) {
+    const double queued = static_cast<double>(speaker_->QueuedFrames()) / speaker_->rate();
+    if (queued > kAudioAheadSeconds) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(queued - kAudioAheadSeconds));
+    }
+    pacer_.Reset();
+    return;
+  }
+  const std::int64_t sleep = pacer_.Step(session.pc().machine().Now(), WallNanos());
+  if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
+}
+
+namespace {
+
+// The run itself, with SDL video up.
+int RunInWindow(const SessionSettings& settings, const WindowRun& run,
+                const std::function<void()>& program, std::ostream& console,
+                std::ostream& diagnostics) {
+  std::string error;
+  std::unique_ptr<Window> window = Window::Open(run.window, error);
+  if (!window) {
+    diagnostics << "krol: " << error << "\n";
+    return kExitNoDisplay;
+  }
+  Session session(settings, console, diagnostics);
+  std::ofstream record;
+  if (run.outputs.record) {
+    record.open(*run.outputs.record, std::ios::binary);
+    if (!record) {
+      diagnostics << "krol: cannot write the recording " << run.outputs.record->string() << "\n";
+      return kExitOutputFailed;
+    }
+    session.RecordTo(&record);
+  }
+  std::unique_ptr<CardAudio> audio;
+  std::unique_ptr<SdlSink> speaker;
+  std::unique_ptr<SoundFileSink> wav;
+  int wav_sink = -1;
+  if (platform::Gus* card = session.pc().gus()) {
+    audio = std::make_unique<CardAudio>(*card);
+    if (run.audio) {
+      try {
+        speaker = std::make_unique<SdlSink>(CardAudio::kFileRate);
+        audio->AddSink(*speaker, "the audio device");
+      } catch (const std::exception& e) {
+        diagnostics << "krol: no sound: " << e.what() << "\n";
+      }
+    }
+    if (run.outputs.wav) {
+      try {
+        wav = std::make_unique<SoundFileSink>(*run.outputs.wav, CardAudio::kFileRate);
+      } catch (const std::exception& e) {
+        diagnostics << "krol: " << e.what() << "\n";
+        return kExitOutputFailed;
+      }
+      wav_sink = audio->AddSink(*wav, run.outputs.wav->string());
+    }
+  } else if (run.outputs.wav) {
+    diagnostics << "krol: there is no sound card to record (--no-card)\n";
+    return kExitUsage;
+  }
+  window->Attach(session);
+  window->AttachAudio(audio.get(), speaker.get());
+  session.AddListener(window.get());
+  int code = session.Run(program);
+  if (audio) {
+    if (const std::string failures = audio->Finish(); !failures.empty()) {
+      diagnostics << "krol: sound output failed: " << failures << "\n";
+      if (wav && audio->OutputFailed(wav_sink) && code != kExitMachineFault) {
+        code = kExitOutputFailed;
+      }
+    }
+  }
+  if (record.is_open()) {
+    record.close();
+    if (!record && code != kExitMachineFault) {
+      diagnostics << "krol: writing the recording " << run.outputs.record->string() << " failed\n";
+      code = kExitOutputFailed;
+    }
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunWindow(const SessionSettings& settings, const WindowRun& run,
+              const std::function<void()>& program, std::ostream& console,
+              std::ostream& diagnostics) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    diagnostics << "krol: cannot open a window: " << SDL_GetError() << "\n";
+    return kExitNoDisplay;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+  // is no window, unless someone asked for such a driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    diagnostics << "krol: no display to open a window on (try --headless)\n";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return kExitNoDisplay;
+  }
+  const int code = RunInWindow(settings, run, program, console, diagnostics);
+  // The run owns SDL: shut all of it down (its D-Bus connection included).
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace host

@@ -1,0 +1,224 @@
+// The magazine through the `krol` launcher, headless: the console, exit codes, switches, the
+// emulated directory, the close, and screenshots that depend on nothing but script and seed.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "krol_process.h"
+
+namespace krol_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames by which the magazine has shown its menu, and the first frame after the reader's
+// last key by which a close has run the program's whole shutdown.
+constexpr int kMenuFrame = 600;
+constexpr int kShutdownFrames = 700;
+
+const std::string kBanner = "KROL diskmag implementation v1.25\u03a3\u00df";
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  LauncherTest() : dir_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  void SetUp() override {
+    run_ = dir_ / "run";
+    fs::create_directories(run_);
+    CopyPreparedFiles(run_);
+  }
+  void WriteScript(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+  }
+  std::vector<std::string> Headless(std::vector<std::string> more) {
+    std::vector<std::string> args{"--headless", "--dir", run_.string(), "--shot-dir",
+                                  dir_.path().string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  TempDir dir_;
+  fs::path run_;
+};
+
+TEST_F(LauncherTest, StartUpConsoleWithSwitchesPassedThrough) {
+  const ProcessResult r = RunKrol(Headless({"--frames", "100", "/-", "/+", "/x", "/-"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 10u) << r.out;
+  EXPECT_EQ(lines[0], "PLAYER uses ULTRASND enviroment");
+  EXPECT_EQ(lines[1], kBanner);
+  EXPECT_EQ(lines[2], "  Mouse found!");
+  EXPECT_EQ(lines[3], "  But will NOT be used!");
+  EXPECT_EQ(lines[4], "  uSiNG eLiTe FoNT!! ;)");
+  EXPECT_EQ(lines[5], "  But will NOT be used!");
+  EXPECT_EQ(lines[6], "  For NO mouse use switch /-");
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8].rfind("Memory available : ", 0), 0u) << lines[8];
+  EXPECT_EQ(lines[9], "And that's enough!");
+  // Stopped at frame 100 by the host: the program never got to its shutdown.
+  EXPECT_TRUE(fs::exists(run_ / "shit.stf"));
+}
+
+TEST_F(LauncherTest, NoMouseDriverMeansNoMouseFound) {
+  const ProcessResult r = RunKrol(Headless({"--frames", "60", "--no-mouse-driver"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 3u) << r.out;
+  EXPECT_EQ(lines[1], kBanner);
+  EXPECT_EQ(lines[2], "  For NO mouse use switch /-");
+}
+
+TEST_F(LauncherTest, ProgramFailuresBecomeTheLaunchersExitCode) {
+  fs::remove(run_ / "Krol3.Rix");
+  const ProcessResult missing = RunKrol(Headless({"--frames", "3000"}));
+  EXPECT_EQ(missing.exit_code, 2) << missing.out << missing.err;
+  EXPECT_EQ(Lines(missing.out).at(0), "PLAYER uses ULTRASND enviroment");
+
+  // "shit.stf" read-only: the program ends with DOS error 5 before any message.
+  std::ofstream(run_ / "shit.stf") << "x";
+  fs::permissions(run_ / "shit.stf", fs::perms::owner_write, fs::perm_options::remove);
+  const ProcessResult read_only = RunKrol(Headless({"--frames", "3000"}));
+  EXPECT_EQ(read_only.exit_code, 5) << read_only.out << read_only.err;
+  EXPECT_EQ(read_only.out.find("PLAYER"), std::string::npos) << read_only.out;
+}
+
+TEST_F(LauncherTest, CloseRunsTheProgramsOwnShutdown) {
+  // Into an article first, so that the close has to leave the pager and then the menu.
+  WriteScript("close.krs", std::to_string(kMenuFrame) + " key Enter\n" +
+                               std::to_string(kMenuFrame + 120) + " close\n");
+  const ProcessResult r = RunKrol(Headless({"--script", (dir_ / "close.krs").string(), "--frames",
+                                            std::to_string(kMenuFrame + 120 + kShutdownFrames)}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(run_ / "shit.stf"));
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "go be happy");
+}
+
+TEST_F(LauncherTest, SameScriptAndSeedGiveTheSameScreenshots) {
+  const std::string tour = std::to_string(kMenuFrame) + " shot menu.png\n" +
+                           std::to_string(kMenuFrame + 5) + " key Down\n" +
+                           std::to_string(kMenuFrame + 5) + " mouse 200 150\n" +
+                           std::to_string(kMenuFrame + 40) + " shot moved.png\n";
+  WriteScript("tour.krs", tour);
+  const std::string stop = std::to_string(kMenuFrame + 40);
+  auto run = [&](const std::string& shots, const std::string& seed) {
+    fs::create_directories(dir_ / shots);
+    return RunKrol({"--headless", "--dir", run_.string(), "--shot-dir", (dir_ / shots).string(),
+                    "--script", (dir_ / "tour.krs").string(), "--seed", seed, "--frames", stop,
+                    "--shot", std::to_string(kMenuFrame + 20) + ":extra.png"});
+  };
+  ASSERT_EQ(run("a", "1234").exit_code, 0);
+  ASSERT_EQ(run("b", "1234").exit_code, 0);
+  ASSERT_EQ(run("c", "98765").exit_code, 0);
+  for (const char* name : {"menu.png", "moved.png", "extra.png"}) {
+    const std::string a = ReadFile(dir_ / "a" / name);
+    ASSERT_FALSE(a.empty()) << name;
+    EXPECT_EQ(a, ReadFile(dir_ / "b" / name)) << name;
+  }
+  // The key and the pointer reached the program; the seed reached its random numbers.
+  EXPECT_NE(ReadFile(dir_ / "a" / "menu.png"), ReadFile(dir_ / "a" / "moved.png"));
+  EXPECT_NE(ReadFile(dir_ / "a" / "moved.png"), ReadFile(dir_ / "c" / "moved.png"));
+}
+
+TEST_F(LauncherTest, LauncherErrorsAreReportedApart) {
+  WriteScript("bad.krs", "10 key Down\n20 kick\n");
+  const ProcessResult bad_script = RunKrol(Headless({"--script", (dir_ / "bad.krs").string()}));
+  EXPECT_EQ(bad_script.exit_code, 120);
+  EXPECT_NE(bad_script.err.find("line 2: unknown event \"kick\""), std::string::npos)
+      << bad_script.err;
+  EXPECT_EQ(bad_script.out, "");
+
+  const ProcessResult no_dir = RunKrol({"--headless", "--dir", (dir_ / "nowhere").string()});
+  EXPECT_EQ(no_dir.exit_code, 120);
+  EXPECT_NE(no_dir.err.find("nowhere"), std::string::npos);
+
+  const ProcessResult bad_option = RunKrol({"--headless", "--frames"});
+  EXPECT_EQ(bad_option.exit_code, 120);
+
+  const ProcessResult bad_shot =
+      RunKrol(Headless({"--frames", "5", "--shot", "2:" + (dir_ / "no" / "x.png").string()}));
+  EXPECT_EQ(bad_shot.exit_code, 121);
+  EXPECT_NE(bad_shot.err.find("x.png"), std::string::npos);
+}
+
+TEST_F(LauncherTest, DefaultDirectoryIsTheOneTheBuildPrepared) {
+  WriteScript("quit.krs", std::to_string(kMenuFrame) + " key Esc\n");
+  const ProcessResult r = RunKrol({"--headless", "--script", (dir_ / "quit.krs").string(),
+                                   "--frames", std::to_string(kMenuFrame + kShutdownFrames)});
+  // It found the logo there, and its shutdown took "shit.stf" away again.
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Lines(r.out).back(), "go be happy");
+  EXPECT_FALSE(fs::exists(PreparedRunDir() / "shit.stf"));
+}
+
+TEST_F(LauncherTest, DemoTourWritesItsScreenshotsAndSaysWhere) {
+  const ProcessResult r =
+      RunKrol({"--demo-tour", (dir_ / "demo").string(), "--dir", run_.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("go be happy"), std::string::npos);
+  int listed = 0;
+  for (const std::string& line : Lines(r.out.substr(r.out.find("Demo tour screenshots:")))) {
+    if (line.rfind("  /", 0) != 0) continue;
+    ++listed;
+    EXPECT_TRUE(fs::exists(line.substr(2))) << line;
+  }
+  EXPECT_EQ(listed, 6) << r.out;
+  EXPECT_FALSE(fs::exists(run_ / "shit.stf"));
+}
+
+// Frames, rate and channels of a sound file, and whether any sample after `from` is not silent.
+struct SoundInfo {
+  SF_INFO info{};
+  bool sound_after = false;
+};
+SoundInfo ReadSound(const fs::path& file, sf_count_t from) {
+  SoundInfo result;
+  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &result.info);
+  if (f == nullptr) return result;
+  std::vector<short> samples(static_cast<std::size_t>(result.info.frames * result.info.channels));
+  sf_readf_short(f, samples.data(), result.info.frames);
+  sf_close(f);
+  for (std::size_t i = static_cast<std::size_t>(from * result.info.channels); i < samples.size();
+       ++i) {
+    result.sound_after = result.sound_after || samples[i] != 0;
+  }
+  return result;
+}
+
+TEST_F(LauncherTest, WavHoldsTheCardsSoundForTheWholeRun) {
+  if (!fs::exists(run_ / "3.xm")) GTEST_SKIP() << "the build has not prepared the tunes";
+  const int frames = kMenuFrame + 200;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    const ProcessResult r =
+        RunKrol(Headless({"--frames", std::to_string(frames), "--wav", (dir_ / name).string()}));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const SoundInfo a = ReadSound(dir_ / "a.wav", 44100 * kMenuFrame / 70);
+  EXPECT_EQ(a.info.samplerate, 44100);
+  EXPECT_EQ(a.info.channels, 2);
+  // Frame n begins at n * 449 * 800 dots of 25.175 MHz.
+  const double seconds = frames * 449.0 * 800.0 / 25'175'000.0;
+  EXPECT_NEAR(static_cast<double>(a.info.frames), seconds * 44100, 0.01 * seconds * 44100);
+  // The first tune plays by the time the menu is up.
+  EXPECT_TRUE(a.sound_after);
+  EXPECT_EQ(ReadFile(dir_ / "a.wav"), ReadFile(dir_ / "b.wav"));
+}
+
+TEST_F(LauncherTest, WavNeedsACardAndAWritableFile) {
+  const ProcessResult no_card =
+      RunKrol(Headless({"--frames", "5", "--no-card", "--wav", (dir_ / "x.wav").string()}));
+  EXPECT_EQ(no_card.exit_code, 120);
+  EXPECT_NE(no_card.err.find("no sound card"), std::string::npos) << no_card.err;
+  const ProcessResult unwritable =
+      RunKrol(Headless({"--frames", "5", "--wav", (dir_ / "none" / "x.wav").string()}));
+  EXPECT_EQ(unwritable.exit_code, 121);
+  EXPECT_NE(unwritable.err.find("x.wav"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+}  // namespace krol_test

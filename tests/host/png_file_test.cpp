@@ -1,0 +1,76 @@
+#include "host/png_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PngFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("krol_png_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+std::vector<std::uint8_t> Pattern(int w, int h) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
+  return rgb;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PngFileTest, PixelsReadBackExactly) {
+  const int w = 640, h = 400;
+  const auto rgb = Pattern(w, h);
+  const fs::path file = dir_ / "a.png";
+  ASSERT_EQ(WritePngRgb(file, rgb.data(), w, h), "");
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(w));
+  EXPECT_EQ(image.height, static_cast<png_uint_32>(h));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+  EXPECT_EQ(back, rgb);
+}
+
+TEST_F(PngFileTest, SamePixelsGiveTheSameBytes) {
+  const auto rgb = Pattern(64, 40);
+  ASSERT_EQ(WritePngRgb(dir_ / "a.png", rgb.data(), 64, 40), "");
+  ASSERT_EQ(WritePngRgb(dir_ / "b.png", rgb.data(), 64, 40), "");
+  const auto a = ReadBytes(dir_ / "a.png");
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, ReadBytes(dir_ / "b.png"));
+}
+
+TEST_F(PngFileTest, UnwritablePathIsReportedWithItsName) {
+  const auto rgb = Pattern(4, 4);
+  const fs::path file = dir_ / "no such dir" / "a.png";
+  const std::string error = WritePngRgb(file, rgb.data(), 4, 4);
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace host
