@@ -1,129 +1,210 @@
 #include "host/launch_options.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 namespace host {
 namespace {
 
 constexpr std::string_view kDefaultUltrasnd = "ULTRASND=220,1,1,11,5";
+constexpr const char* kDescription = "Runs the magazine on the emulated PC.";
+
+// Plain decimal only: the library's own integer conversion also takes hex, octal and a leading
+// minus that wraps around.
+template <typename T>
+std::optional<T> ParseDecimal(std::string_view text) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// FRAME:FILE; the file name may hold colons of its own.
+std::optional<ShotRequest> ParseShot(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  const std::optional<std::uint64_t> frame = ParseDecimal<std::uint64_t>(text.substr(0, colon));
+  if (!frame) return std::nullopt;
+  return ShotRequest{*frame, std::string(text.substr(colon + 1))};
+}
+
+// Checks every occurrence of an option, not just the one that is kept. No description: the
+// option's value name already says what it takes.
+CLI::Validator Accepts(std::function<bool(std::string_view)> good, std::string needs) {
+  return CLI::Validator(
+      [good = std::move(good), needs = std::move(needs)](std::string& value) {
+        return good(value) ? std::string() : "needs " + needs + ", got \"" + value + "\"";
+      },
+      "");
+}
 
 template <typename T>
-bool ParseUnsigned(std::string_view text, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+void AddNumber(CLI::App& app, const std::string& name, std::optional<T>& target,
+               const std::string& value_name, const std::string& needs, const std::string& help) {
+  app.add_option_function<std::string>(
+         name, [&target](const std::string& v) { target = ParseDecimal<T>(v).value(); }, help)
+      ->type_name(value_name)
+      ->check(Accepts([](std::string_view v) { return ParseDecimal<T>(v).has_value(); }, needs));
 }
 
-bool ParseShot(std::string_view text, ShotRequest& shot) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
-  shot.file = std::string(text.substr(colon + 1));
-  return ParseUnsigned(text.substr(0, colon), shot.frame);
+CLI::Option* AddText(CLI::App& app, const std::string& name,
+                     std::function<void(const std::string&)> set, const std::string& value_name,
+                     const std::string& help) {
+  return app.add_option_function<std::string>(name, std::move(set), help)->type_name(value_name);
 }
 
-}  // namespace
+class LaunchFormatter : public CLI::Formatter {
+ public:
+  LaunchFormatter() { column_width(25); }
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+    const std::size_t end = usage.find_last_not_of('\n') + 1;
+    return usage.insert(end, " [PROGRAM ARGS]");
+  }
+  // Just the value's name; the descriptions say what repeats and what excludes what.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_items_expected_max() == 0) return {};
+    return " " + option->get_type_name();
+  }
+};
 
-std::string LaunchUsage() {
-  return "usage: krol [options] [PROGRAM ARGS]\n"
-         "  --headless             run without a window, as fast as possible\n"
-         "  --dir DIR              emulated current directory (default: the prepared one)\n"
-         "  --frames N             stop the machine at frame N (exit code 0)\n"
-         "  --script FILE          input script: FRAME key|mouse|press|release|shot|close ...\n"
-         "  --shot FRAME:FILE.png  write the frame shown at FRAME (repeatable)\n"
-         "  --shot-dir DIR         directory for relative screenshot names\n"
-         "  --wav FILE             record the sound card's output\n"
-         "  --seed N               time of day the PC's clock starts from (seeds the program)\n"
-         "  --no-mouse-driver      no INT 33h driver\n"
-         "  --no-card              no sound card\n"
-         "  --no-lowpass           switch the card's analog output filter off\n"
-         "  --ultrasnd VALUE       ULTRASND for the program (empty: none)\n"
-         "  --square-pixels        show 640x400 with square pixels instead of 4:3\n"
-         "  --integer-scale        scale the window's picture by whole factors only\n"
-         "  --fullscreen           start in fullscreen (Alt+Enter toggles)\n"
-         "  --record FILE          write all input as a script that replays the run\n"
-         "  --demo-tour DIR        run the demo tour headless, screenshots into DIR\n"
-         "  --help                 this text\n"
-         "Program arguments such as /- and /+ pass through unchanged; -- ends the options.\n";
+// The launcher's options; a successful parse leaves their values in `o`.
+void DefineOptions(CLI::App& app, LaunchOptions& o) {
+  app.formatter(std::make_shared<LaunchFormatter>());
+  app.footer("Program arguments such as /- and /+ pass through unchanged; -- ends the options.");
+  app.set_help_flag();  // --help is an ordinary flag: the caller prints the text
+  // A repeated option: the last one counts.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  app.add_flag("--headless", o.headless, "run without a window, as fast as possible");
+  AddText(
+      app, "--dir", [&o](const std::string& v) { o.dir = v; }, "DIR",
+      "emulated current directory (default: the prepared one)");
+  AddNumber(app, "--frames", o.frames, "N", "a frame number",
+            "stop the machine at frame N (exit code 0)");
+  CLI::Option* script = AddText(
+      app, "--script", [&o](const std::string& v) { o.script = v; }, "FILE",
+      "input script: FRAME key|mouse|press|release|shot|close ...");
+  app.add_option_function<std::vector<std::string>>(
+         "--shot",
+         [&o](const std::vector<std::string>& values) {
+           for (const std::string& v : values) o.shots.push_back(ParseShot(v).value());
+         },
+         "write the frame shown at FRAME (repeatable)")
+      ->type_name("FRAME:FILE.png")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->check(
+          Accepts([](std::string_view v) { return ParseShot(v).has_value(); }, "FRAME:FILE.png"));
+  AddText(
+      app, "--shot-dir", [&o](const std::string& v) { o.shot_dir = v; }, "DIR",
+      "directory for relative screenshot names");
+  AddText(
+      app, "--wav", [&o](const std::string& v) { o.wav = v; }, "FILE",
+      "record the sound card's output");
+  AddNumber(app, "--seed", o.seed, "N", "a number",
+            "time of day the PC's clock starts from (seeds the program)");
+  app.add_flag_callback(
+      "--no-mouse-driver", [&o] { o.mouse_driver = false; }, "no INT 33h driver");
+  app.add_flag_callback(
+      "--no-card", [&o] { o.card = false; }, "no sound card");
+  app.add_flag_callback(
+      "--no-lowpass", [&o] { o.lowpass = false; }, "switch the card's analog output filter off");
+  AddText(
+      app, "--ultrasnd", [&o](const std::string& v) { o.ultrasnd = v; }, "VALUE",
+      "ULTRASND for the program (empty: none)");
+  app.add_flag("--square-pixels", o.square_pixels,
+               "show 640x400 with square pixels instead of 4:3");
+  app.add_flag("--integer-scale", o.integer_scale,
+               "scale the window's picture by whole factors only");
+  app.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (Alt+Enter toggles)");
+  AddText(
+      app, "--record", [&o](const std::string& v) { o.record = v; }, "FILE",
+      "write all input as a script that replays the run");
+  AddText(
+      app, "--demo-tour", [&o](const std::string& v) { o.demo_tour = v; }, "DIR",
+      "run the demo tour headless, screenshots into DIR; no --script")
+      ->excludes(script);
+  app.add_flag("--help", o.help, "this text");
 }
 
-LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
-  LaunchParse parse;
-  LaunchOptions& o = parse.options;
+struct SplitCommandLine {
+  std::vector<std::string> options;  // for the parser, in order
+  std::vector<std::string> program_args;
+  std::string error;
+};
+
+// Options come first; the first argument that is not one (or everything after "--") belongs to
+// the program, whatever it looks like ("/-", "-x", "--frames"). Each known option is handed on
+// as its name followed by its value, so a value that is empty or looks like an option
+// ("--dir=", "--ultrasnd -") stays that option's value. Unknown names go through for the parser
+// to report; the parser converts and checks the values.
+SplitCommandLine SplitAtProgramArgs(const CLI::App& app, const std::vector<std::string>& args) {
+  SplitCommandLine split;
   std::size_t i = 0;
-  auto fail = [&parse](std::string message) {
-    parse.error = std::move(message);
-    return parse;
-  };
   for (; i < args.size(); ++i) {
-    std::string_view arg = args[i];
+    const std::string_view arg = args[i];
     if (arg == "--") {
       ++i;
       break;
     }
     if (arg.substr(0, 2) != "--") break;
-    std::string_view name = arg;
-    std::optional<std::string> inline_value;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      inline_value = std::string(arg.substr(eq + 1));
+    const std::size_t eq = arg.find('=');
+    const std::string name(arg.substr(0, eq));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr) {
+      split.options.emplace_back(arg);
+      continue;
     }
-    auto flag = [&](bool& target, bool value) {
-      if (inline_value) return false;
-      target = value;
-      return true;
-    };
-    if (name == "--headless" && flag(o.headless, true)) continue;
-    if (name == "--no-mouse-driver" && flag(o.mouse_driver, false)) continue;
-    if (name == "--no-card" && flag(o.card, false)) continue;
-    if (name == "--no-lowpass" && flag(o.lowpass, false)) continue;
-    if (name == "--square-pixels" && flag(o.square_pixels, true)) continue;
-    if (name == "--integer-scale" && flag(o.integer_scale, true)) continue;
-    if (name == "--fullscreen" && flag(o.fullscreen, true)) continue;
-    if (name == "--help" && flag(o.help, true)) continue;
-
-    static constexpr std::string_view kValued[] = {
-        "--dir", "--frames", "--script",   "--shot",      "--shot-dir",
-        "--wav", "--seed",   "--ultrasnd", "--demo-tour", "--record"};
-    bool valued = false;
-    for (std::string_view v : kValued) valued = valued || v == name;
-    if (!valued) return fail("unknown option " + std::string(arg));
-    std::string value;
-    if (inline_value) {
-      value = *inline_value;
+    split.options.push_back(name);
+    if (option->get_items_expected_max() == 0) {
+      // The library would take "--headless=no" as the flag's value.
+      if (eq == std::string_view::npos) continue;
+      split.error = name + " takes no value";
+      return split;
+    }
+    if (eq != std::string_view::npos) {
+      split.options.emplace_back(arg.substr(eq + 1));
+    } else if (i + 1 < args.size()) {
+      split.options.push_back(args[++i]);
     } else {
-      if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
-      value = args[++i];
-    }
-    if (name == "--dir") {
-      o.dir = value;
-    } else if (name == "--frames") {
-      std::uint64_t n = 0;
-      if (!ParseUnsigned(value, n)) return fail("--frames needs a frame number: " + value);
-      o.frames = n;
-    } else if (name == "--script") {
-      o.script = value;
-    } else if (name == "--shot") {
-      ShotRequest shot;
-      if (!ParseShot(value, shot)) return fail("--shot needs FRAME:FILE.png, got " + value);
-      o.shots.push_back(std::move(shot));
-    } else if (name == "--shot-dir") {
-      o.shot_dir = value;
-    } else if (name == "--wav") {
-      o.wav = value;
-    } else if (name == "--seed") {
-      std::uint32_t n = 0;
-      if (!ParseUnsigned(value, n)) return fail("--seed needs a number: " + value);
-      o.seed = n;
-    } else if (name == "--ultrasnd") {
-      o.ultrasnd = value;
-    } else if (name == "--record") {
-      o.record = value;
-    } else if (name == "--demo-tour") {
-      o.demo_tour = value;
+      split.error = name + " needs a value";
+      return split;
     }
   }
-  o.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-  if (o.demo_tour && o.script) return fail("--demo-tour brings its own script; drop --script");
+  split.program_args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  return split;
+}
+
+}  // namespace
+
+std::string LaunchUsage() {
+  CLI::App app(kDescription, "krol");
+  LaunchOptions unused;
+  DefineOptions(app, unused);
+  return app.help();
+}
+
+LaunchParse ParseLaunchOptions(const std::vector<std::string>& args) {
+  LaunchParse parse;
+  CLI::App app(kDescription, "krol");
+  DefineOptions(app, parse.options);
+  SplitCommandLine split = SplitAtProgramArgs(app, args);
+  if (!split.error.empty()) {
+    parse.error = std::move(split.error);
+    return parse;
+  }
+  parse.options.program_args = std::move(split.program_args);
+  std::reverse(split.options.begin(), split.options.end());  // the parser takes them backwards
+  try {
+    app.parse(split.options);
+  } catch (const CLI::ParseError& e) {
+    parse.error = e.what();
+  }
   return parse;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,21 +49,107 @@ TEST(LaunchOptionsTest, DefaultsAndTheOptionsEnd) {
   EXPECT_TRUE(ParseLaunchOptions({}).options.program_args.empty());
 }
 
-TEST(LaunchOptionsTest, RejectsBadOptions) {
+TEST(LaunchOptionsTest, ValuesAndProgramArgumentsKeepTheirShape) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string dir;
+    std::optional<std::uint64_t> frames;
+    std::vector<std::string> program_args;
+  };
+  const std::vector<Case> cases = {
+      // A value is taken as it stands, even when it looks like an option or is empty.
+      {{"--dir", "--headless", "/-"}, "--headless", {}, {"/-"}},
+      {{"--dir", "--", "/+"}, "--", {}, {"/+"}},
+      {{"--dir=", "/-"}, "", {}, {"/-"}},
+      {{"--dir", "", "/-"}, "", {}, {"/-"}},
+      {{"--dir", "[a,b]"}, "[a,b]", {}, {}},
+      // A single dash is no option of ours: the program's arguments start there.
+      {{"-x", "--headless"}, "", {}, {"-x", "--headless"}},
+      {{"--frames", "5", "-h"}, "", 5, {"-h"}},
+      {{"--", "--"}, "", {}, {"--"}},
+      // A repeated option: the last one counts. Numbers are plain decimal.
+      {{"--frames", "1", "--frames=2"}, "", 2, {}},
+      {{"--frames", "010"}, "", 10, {}},
+      // --shot takes one value per occurrence.
+      {{"--shot", "1:a.png", "2:b.png"}, "", {}, {"2:b.png"}},
+  };
+  for (const Case& c : cases) {
+    const LaunchParse p = ParseLaunchOptions(c.args);
+    ASSERT_TRUE(p.ok()) << c.args[0] << ": " << p.error;
+    EXPECT_EQ(p.options.dir, c.dir) << c.args[0];
+    EXPECT_EQ(p.options.frames, c.frames) << c.args[0];
+    EXPECT_EQ(p.options.program_args, c.program_args) << c.args[0];
+  }
+  const LaunchParse empty = ParseLaunchOptions({"--ultrasnd=", "-x"});
+  ASSERT_TRUE(empty.ok()) << empty.error;
+  EXPECT_EQ(empty.options.ultrasnd, "");
+  EXPECT_EQ(empty.options.program_args, (std::vector<std::string>{"-x"}));
+}
+
+TEST(LaunchOptionsTest, EveryOptionIsReadAndListed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const LaunchOptions&)> set;
+  };
+  const std::vector<Case> cases = {
+      {{"--shot-dir", "out"}, [](const LaunchOptions& o) { return o.shot_dir == "out"; }},
+      {{"--ultrasnd", "240,1"}, [](const LaunchOptions& o) { return o.ultrasnd == "240,1"; }},
+      {{"--square-pixels"}, [](const LaunchOptions& o) { return o.square_pixels; }},
+      {{"--integer-scale"}, [](const LaunchOptions& o) { return o.integer_scale; }},
+      {{"--fullscreen"}, [](const LaunchOptions& o) { return o.fullscreen; }},
+      {{"--record", "r.krs"}, [](const LaunchOptions& o) { return o.record == "r.krs"; }},
+      {{"--demo-tour", "tour"}, [](const LaunchOptions& o) { return o.demo_tour == "tour"; }},
+      {{"--help"}, [](const LaunchOptions& o) { return o.help; }},
+      {{"--headless"}, [](const LaunchOptions& o) { return o.headless; }},
+      {{"--dir", "d"}, [](const LaunchOptions& o) { return o.dir == "d"; }},
+      {{"--frames", "3"}, [](const LaunchOptions& o) { return o.frames == 3u; }},
+      {{"--script", "s"}, [](const LaunchOptions& o) { return o.script == "s"; }},
+      {{"--shot", "1:a.png"}, [](const LaunchOptions& o) { return o.shots.size() == 1; }},
+      {{"--wav", "w"}, [](const LaunchOptions& o) { return o.wav == "w"; }},
+      {{"--seed", "4294967295"}, [](const LaunchOptions& o) { return o.seed == 4294967295u; }},
+      {{"--no-mouse-driver"}, [](const LaunchOptions& o) { return !o.mouse_driver; }},
+      {{"--no-card"}, [](const LaunchOptions& o) { return !o.card; }},
+      {{"--no-lowpass"}, [](const LaunchOptions& o) { return !o.lowpass; }},
+  };
+  const std::string usage = LaunchUsage();
+  for (const Case& c : cases) {
+    const LaunchParse p = ParseLaunchOptions(c.args);
+    ASSERT_TRUE(p.ok()) << c.args[0] << ": " << p.error;
+    EXPECT_TRUE(c.set(p.options)) << c.args[0];
+    EXPECT_FALSE(c.set(LaunchOptions{})) << c.args[0];
+    EXPECT_TRUE(p.options.program_args.empty()) << c.args[0];
+    const std::string listed = "  " + c.args[0] + (c.args.size() > 1 ? " " : "");
+    EXPECT_NE(usage.find(listed), std::string::npos) << c.args[0] << " missing from\n" << usage;
+  }
+  EXPECT_NE(usage.find("PROGRAM ARGS"), std::string::npos) << usage;
+}
+
+TEST(LaunchOptionsTest, RejectsBadOptionsInOneLine) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"},
       {"--frames", "x"},
       {"--frames", "-3"},
+      {"--frames", "0x10"},
+      {"--frames", " 3"},
+      {"--frames="},
+      {"--frames", "x", "--frames", "2"},
       {"--shot", "a.png"},
       {"--shot", "12:"},
       {"--shot", "x:a.png"},
+      {"--shot", "1:a.png", "--shot", "b.png"},
       {"--seed", "99999999999"},
+      {"--seed", "4294967296"},
       {"--headless=yes"},
+      {"--headless=true"},
+      {"--help="},
       {"--bogus"},
+      {"--bogus=1"},
       {"--demo-tour", "d", "--script", "s"},
   };
   for (const auto& args : bad) {
-    EXPECT_FALSE(ParseLaunchOptions(args).ok()) << args[0];
+    const LaunchParse p = ParseLaunchOptions(args);
+    EXPECT_FALSE(p.ok()) << args[0];
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
   }
 }
 
