@@ -8,7 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/modwriter/sample_synth.h"
 
 namespace modwriter {
 
@@ -91,11 +94,127 @@ Cell ParseCell(int line, const std::string& text) {
   return cell;
 }
 
+// A comment starts with a '#' at the start of a line or after white space; the '#' of a
+// sharp (C#4) is part of its note.
+std::size_t CommentStart(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// The note a synthesised sample is written for gives its sample rate: 8363 Hz at C-4.
+double NoteRate(int line, const std::string& token) {
+  if (IsBlank(token)) Fail(line, "at= needs a note: " + token);
+  const std::uint16_t period = NotePeriod(line, token);
+  return 8363.0 * AmigaPeriod(0x40) / period;
+}
+
+std::vector<int> Intervals(int line, const std::string& text) {
+  std::vector<int> notes;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    notes.push_back(Number(line, text.substr(start, comma - start), 0, 36));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return notes;
+}
+
+// Sample settings that only synthesised waves (tone, kick, noise with a shape) take, with
+// the waves each applies to.
+struct SynthKey {
+  const char* key;
+  const char* waves;
+};
+constexpr SynthKey kSynthKeys[] = {{"at", "tone kick noise"},
+                                   {"attack", "tone kick noise"},
+                                   {"halflife", "tone kick noise"},
+                                   {"sustain", "tone kick noise"},
+                                   {"shape", "tone"},
+                                   {"cycle", "tone"},
+                                   {"harmonics", "tone"},
+                                   {"notes", "tone"},
+                                   {"chorus", "tone"},
+                                   {"damp", "tone"},
+                                   {"from", "kick"},
+                                   {"to", "kick"},
+                                   {"sweep", "kick"},
+                                   {"colour", "noise"},
+                                   {"tone", "noise"},
+                                   {"body", "noise"}};
+
+const SynthKey* FindSynthKey(const std::string& key) {
+  for (const SynthKey& k : kSynthKeys) {
+    if (key == k.key) return &k;
+  }
+  return nullptr;
+}
+
+bool Applies(const SynthKey& k, const std::string& wave) {
+  std::istringstream waves(k.waves);
+  for (std::string w; waves >> w;) {
+    if (w == wave) return true;
+  }
+  return false;
+}
+
+void SetSynthKey(int line, SynthRecipe& recipe, const std::string& key, const std::string& value) {
+  if (key == "at") {
+    recipe.rate = NoteRate(line, value);
+  } else if (key == "attack") {
+    recipe.envelope.attackMs = Number(line, value, 0, 60000);
+  } else if (key == "halflife") {
+    recipe.envelope.halfLifeMs = Number(line, value, 0, 60000);
+  } else if (key == "sustain") {
+    recipe.envelope.sustain = Number(line, value, 0, 100) / 100.0;
+  } else if (key == "shape") {
+    static const std::map<std::string, ToneShape> kShapes = {{"sine", ToneShape::kSine},
+                                                             {"triangle", ToneShape::kTriangle},
+                                                             {"saw", ToneShape::kSaw},
+                                                             {"square", ToneShape::kSquare}};
+    auto it = kShapes.find(value);
+    if (it == kShapes.end()) Fail(line, "unknown shape: " + value);
+    recipe.tone.shape = it->second;
+  } else if (key == "cycle") {
+    recipe.tone.cycle = Number(line, value, 4, 4096);
+  } else if (key == "harmonics") {
+    recipe.tone.harmonics = Number(line, value, 0, 1000);
+  } else if (key == "notes") {
+    recipe.tone.notes = Intervals(line, value);
+  } else if (key == "chorus") {
+    recipe.tone.chorus = Number(line, value, 0, 1000);
+  } else if (key == "damp") {
+    recipe.tone.damping = Number(line, value, 0, 10000) / 100.0;
+  } else if (key == "from") {
+    recipe.kick.fromHz = Number(line, value, 1, 100000);
+  } else if (key == "to") {
+    recipe.kick.toHz = Number(line, value, 1, 100000);
+  } else if (key == "sweep") {
+    recipe.kick.sweepMs = Number(line, value, 1, 60000);
+  } else if (key == "colour") {
+    static const std::map<std::string, NoiseColour> kColours = {{"white", NoiseColour::kWhite},
+                                                                {"bright", NoiseColour::kBright},
+                                                                {"dark", NoiseColour::kDark}};
+    auto it = kColours.find(value);
+    if (it == kColours.end()) Fail(line, "unknown colour: " + value);
+    recipe.noise.colour = it->second;
+  } else if (key == "tone") {
+    recipe.noise.toneHz = Number(line, value, 0, 100000);
+  } else if (key == "body") {
+    recipe.noise.toneLevel = Number(line, value, 0, 100) / 100.0;
+  }
+}
+
 Sample ParseSample(int line, const std::vector<std::string>& words) {
   Sample s;
   std::string wave = "square";
   int length = 32, amplitude = 100;
   bool loop = false, decay = false;
+  std::vector<std::pair<std::string, std::string>> synthKeys;
   for (std::size_t i = 2; i < words.size(); ++i) {
     const std::size_t eq = words[i].find('=');
     if (eq == std::string::npos) Fail(line, "expected key=value: " + words[i]);
@@ -116,10 +235,44 @@ Sample ParseSample(int line, const std::vector<std::string>& words) {
       loop = value == "yes";
     } else if (key == "decay") {
       decay = value == "yes";
+    } else if (FindSynthKey(key) != nullptr) {
+      synthKeys.emplace_back(key, value);
     } else {
       Fail(line, "unknown sample setting: " + key);
     }
   }
+  // A noise with any synthesis setting, a tone or a kick is synthesised; the plain waves
+  // and the plain noise stay as they always were.
+  const bool synthesised =
+      wave == "tone" || wave == "kick" || (wave == "noise" && !synthKeys.empty());
+  if (synthesised) {
+    SynthRecipe recipe;
+    recipe.kind = wave == "tone"   ? SynthKind::kTone
+                : wave == "kick" ? SynthKind::kKick
+                                 : SynthKind::kNoise;
+    recipe.length = length;
+    recipe.amplitude = amplitude;
+    recipe.loop = loop;
+    for (const auto& [key, value] : synthKeys) {
+      if (!Applies(*FindSynthKey(key), wave)) Fail(line, key + "= does not apply to wave=" + wave);
+      SetSynthKey(line, recipe, key, value);
+    }
+    SynthSample made;
+    try {
+      made = Synthesize(recipe);
+    } catch (const std::invalid_argument& e) {
+      Fail(line, e.what());
+    }
+    s.data = std::move(made.data);
+    if (decay) {
+      const int n = static_cast<int>(s.data.size());
+      for (int i = 0; i < n; ++i) s.data[i] = static_cast<std::int8_t>(s.data[i] * (n - i) / n);
+    }
+    s.loopStart = made.loopStart;
+    s.loopLength = made.loopLength;
+    return s;
+  }
+  if (!synthKeys.empty()) Fail(line, synthKeys.front().first + "= does not apply to wave=" + wave);
   if (wave == "square") {
     s.data = SquareWave(length, amplitude);
   } else if (wave == "sine") {
@@ -160,7 +313,7 @@ Module CompileScore(std::string_view text) {
   int line = 0;
   for (std::string raw; std::getline(in, raw);) {
     ++line;
-    const std::string content = raw.substr(0, raw.find('#'));
+    const std::string content = raw.substr(0, CommentStart(raw));
     const std::vector<std::string> words = Words(content);
     if (words.empty()) continue;
     const std::string& key = words[0];

@@ -191,20 +191,22 @@ SoundInfo ReadSound(const fs::path& file, sf_count_t from) {
 }
 
 TEST_F(LauncherTest, WavHoldsTheCardsSoundForTheWholeRun) {
-  if (!fs::exists(run_ / "3.xm")) GTEST_SKIP() << "the build has not prepared the tunes";
+  if (!fs::exists(run_ / "1.mod")) GTEST_SKIP() << "the build has not prepared the tunes";
+  // F1 at the menu switches to the first tune; the WAV must hold it from then on.
+  WriteScript("tune.krs", std::to_string(kMenuFrame) + " key F1\n");
   const int frames = kMenuFrame + 200;
   for (const char* name : {"a.wav", "b.wav"}) {
     const ProcessResult r =
-        RunKrol(Headless({"--frames", std::to_string(frames), "--wav", (dir_ / name).string()}));
+        RunKrol(Headless({"--script", (dir_ / "tune.krs").string(), "--frames",
+                          std::to_string(frames), "--wav", (dir_ / name).string()}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
-  const SoundInfo a = ReadSound(dir_ / "a.wav", 44100 * kMenuFrame / 70);
+  const SoundInfo a = ReadSound(dir_ / "a.wav", 44100 * (kMenuFrame + 100) / 70);
   EXPECT_EQ(a.info.samplerate, 44100);
   EXPECT_EQ(a.info.channels, 2);
   // Frame n begins at n * 449 * 800 dots of 25.175 MHz.
   const double seconds = frames * 449.0 * 800.0 / 25'175'000.0;
   EXPECT_NEAR(static_cast<double>(a.info.frames), seconds * 44100, 0.01 * seconds * 44100);
-  // The first tune plays by the time the menu is up.
   EXPECT_TRUE(a.sound_after);
   EXPECT_EQ(ReadFile(dir_ / "a.wav"), ReadFile(dir_ / "b.wav"));
 }
