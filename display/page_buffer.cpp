@@ -9,12 +9,11 @@ pc::FarPtr BackBuffer{};
 namespace {
 constexpr int kPageLastClearedLine = 334;
 
-// Columns a and b of every line the page area clears (95..334).
-void ClearColumns(std::uint16_t a, std::uint16_t b) {
+// Columns first..last of every line the page area clears (95..334).
+void ClearColumns(std::uint16_t first, std::uint16_t last) {
   for (int line = kPageFirstLine; line <= kPageLastClearedLine; ++line) {
     const pc::FarPtr row = pc::Offset(BackBuffer, static_cast<std::uint16_t>(line * kStride));
-    pc::Poke8(pc::Offset(row, a), 0);
-    pc::Poke8(pc::Offset(row, b), 0);
+    for (std::uint16_t x = first; x <= last; ++x) pc::Poke8(pc::Offset(row, x), 0);
   }
 }
 }  // namespace
@@ -34,20 +33,24 @@ void ClearPage(pc::FarPtr target) {
   pc::Sti();
 }
 
-// Both scrolls move the page area as one run of bytes. Columns next to the edge the page
-// leaves are cleared first, so the column that would carry a byte across to the neighbouring
-// line is blank: the scroll drops three columns at that edge, and what the slides bring in
-// ends exactly as a full redraw of the new pair would draw it.
+// Both scrolls move the page area as one run of bytes. The two columns that leave at the edge
+// are cleared first, so nothing is carried across to the neighbouring line, and so is the one
+// next to them: the slides move the page 74 to 78 columns, which would leave the outgoing
+// pair's outermost text in the incoming one. To the left, column 0 is cleared too although
+// page text never stands there: the back slides draw there, and the tall glyphs of row 11
+// leave it set in lines 310..318, which the run moves into line 309.
 void ScrollPageLeft() {
-  ClearColumns(1, 2);
+  ClearColumns(0, 2);
   const pc::FarPtr area = pc::Offset(BackBuffer, kPageAreaOffset);
   for (std::uint16_t i = 0; i < kShownBytes; ++i) {
     pc::Poke8(pc::Offset(area, i), pc::Peek8(pc::Offset(area, static_cast<std::uint16_t>(i + 2))));
   }
 }
 
+// A back slide therefore brings in right-hand characters up to column 78 (the 37th of an
+// article row); a full redraw or a forward slide shows the 38th in column 79.
 void ScrollPageRight() {
-  ClearColumns(77, 78);
+  ClearColumns(77, 79);
   const pc::FarPtr area = pc::Offset(BackBuffer, kPageAreaOffset - 2);
   for (std::uint16_t i = kShownBytes; i > 0; --i) {
     pc::Poke8(pc::Offset(area, static_cast<std::uint16_t>(i + 1)),

@@ -23,8 +23,8 @@ void ShowPage();
 // One frame, then plane 0 of lines 95..334 of `target` (BackBuffer or the screen) cleared.
 void ClearPage(pc::FarPtr target);
 // Every line 95..309 of the back buffer moved 16 pixels left (columns 0 and 1 drop out,
-// 78 and 79 become blank) or right (78 and 79 drop out, 0 and 1 become blank). Column 2
-// (left) or 77 (right) is cleared on the way, so the slides never carry a byte across lines.
+// 78 and 79 become blank) or right (78 and 79 drop out, 0 and 1 become blank). Column 2 (left)
+// or 77 (right) is dropped as well; no byte is ever carried across to the neighbouring line.
 void ScrollPageLeft();
 void ScrollPageRight();
 // Zeros every byte of all four planes, in two interleaved bands from top and bottom.

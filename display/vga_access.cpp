@@ -26,12 +26,17 @@ void SetMapMask(std::uint8_t mask) {
   pc::Sti();
 }
 
+// Like every routine that writes a VGA register, these leave interrupts enabled.
 void SetReadMap(std::uint8_t plane) {
+  pc::Cli();
   OutIndexed(kGraphicsIndex, 0x04, plane);
+  pc::Sti();
 }
 
 void SetGraphicsMode(std::uint8_t mode) {
+  pc::Cli();
   OutIndexed(kGraphicsIndex, 0x05, mode);
+  pc::Sti();
 }
 
 void WaitRetrace() {

@@ -174,6 +174,26 @@ TEST(ArticlePaging, SlidesEndOnAFullRedrawOfTheNewPair) {
   }
 }
 
+// A right-hand row of 38 characters reaches column 79. Paging back from that pair must not
+// carry its column-79 bytes into the next line of the incoming pair.
+TEST(ArticlePaging, BackSlideLeavesNoTraceOfTheLastColumn) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 44; ++i) {
+    const bool right_of_second_pair = i > 33;
+    std::string row = "row " + std::to_string(i) + " ";
+    while (row.size() < 36) row += static_cast<char>('A' + (row.size() + i) % 26);
+    // A full block reaches glyph row 14, whose bytes would show on the blank line below.
+    if (right_of_second_pair) row += "x\xDB";
+    rows.push_back(row);
+  }
+  const std::string article = Rows(rows);
+  for (const auto& scans :
+       {std::vector<std::uint8_t>{kRight}, std::vector<std::uint8_t>{kRight, kLeft}}) {
+    const PagingResult r = Page(article, scans);
+    EXPECT_TRUE(r.matches_redraw) << scans.size() << " keys";
+  }
+}
+
 // The pointer is hidden while the page slides; what it saved before must not come back.
 TEST(ArticlePaging, PointerOverTheTextShowsTheNewPageAfterATurn) {
   std::vector<std::string> rows;

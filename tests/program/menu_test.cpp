@@ -60,8 +60,9 @@ void InvertBar(Bytes& page_area, int n) {
 }
 
 // Runs the menu with the keyboard alone.
-MenuOutcome RunMenuOnce(ProgramHarness& h, std::vector<Key> keys) {
-  h.WriteFile("Shit.Stf", Content(MenuLines(), {""}));
+MenuOutcome RunMenuOnce(ProgramHarness& h, std::vector<Key> keys,
+                        const std::vector<std::string>& lines = MenuLines()) {
+  h.WriteFile("Shit.Stf", Content(lines, {""}));
   h.Type(std::move(keys));
   MenuOutcome out;
   EXPECT_EQ(h.RunBody([&] {
@@ -137,6 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RightOnTheRightPageTurnsThePair", {kRight, kRight}, 3, 3},
         KeyCase{"LeftOnTheLeftPageTurnsBack", Join({{kRight}, Repeat(kDown, 7), {kLeft}}), 22, 1}),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// The back slide draws the tall glyphs of a row-11 heading at the left edge down to line 318;
+// a forward slide after it must not pull what is left of them into the shown lines.
+TEST(MenuKeys, ForwardAfterBackWithAHeadingOnRowElevenEndsOnAFullRedraw) {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= 11; ++r) lines.push_back("a" + std::to_string(r));
+  for (int r = 1; r <= 10; ++r) lines.push_back("b" + std::to_string(r));
+  lines.push_back("\xC8HEADLINE");
+  for (int r = 1; r <= 22; ++r) lines.push_back("c" + std::to_string(r));
+  ProgramHarness h;
+  // To pair 3, back to pair 1 (its last item, slot 21), forward again to pair 3.
+  const MenuOutcome out = RunMenuOnce(h, {kRight, kRight, kLeft, kRight, kEnter}, lines);
+  EXPECT_EQ(out.page, 3);
+  EXPECT_EQ(out.sel, 1);
+  EXPECT_TRUE(out.screen_is_pair_with_bar);
+}
 
 TEST(MenuKeys, EscReturnsForTheEndAndEToggleRedrawsTheIndicator) {
   for (int presses = 1; presses <= 2; ++presses) {

@@ -81,6 +81,23 @@ TEST(Pointer, HideAfterAMoveRestoresTheOldPlaceAndSavesTheNew) {
             0);
 }
 
+// The pointer routines write graphics controller registers; like every routine that writes a
+// VGA register they leave interrupts enabled, whatever the caller had.
+TEST(Pointer, OperationsLeaveInterruptsEnabled) {
+  ProgramHarness h;
+  h.WriteFile("Shit.Stf", Content({"x"}, {""}));
+  EXPECT_EQ(h.RunBody([&] {
+    StageScreen();
+    h.MoveMouse(200, 200);
+    for (void (*operation)() : {magazine::MouseSave, magazine::MouseUpdate, magazine::MouseHide}) {
+      pc::Cli();
+      operation();
+      EXPECT_TRUE(h.machine().InterruptsEnabled());
+    }
+  }),
+            0);
+}
+
 TEST(Pointer, WithoutAMouseNothingIsDrawnAndTheStateStaysZero) {
   ProgramHarness h;
   h.WriteFile("Shit.Stf", Content({"x"}, {""}));
