@@ -68,6 +68,11 @@ TEST(LoadModuleTest, ResultCodesAndWhatSurvivesThem) {
   pc_.WriteFile("small.mod", mod);
   std::vector<std::uint8_t> cut(mod.begin(), mod.end() - 20);  // ends inside the sample data
   pc_.WriteFile("cut.mod", cut);
+  // The MOD tag is looked at first: the S3M and XM signatures do not matter then.
+  std::vector<std::uint8_t> disguised = mod;
+  std::memcpy(disguised.data(), "Extended Module:", 16);
+  std::memcpy(disguised.data() + 44, "SCRM", 4);
+  pc_.WriteFile("disguised.mod", disguised);
 
   pc_.Run([&] {
     SetPlayerPort(UltrasndPort());
@@ -83,8 +88,13 @@ TEST(LoadModuleTest, ResultCodesAndWhatSurvivesThem) {
                          {"tune.s3m", 4, false},
                          {"tune.xm", 4, false},
                          {"cut.mod", 6, true},
+                         {"disguised.mod", 0, true},
                          {"SMALL.MOD", 0, true}}) {
       EXPECT_EQ(LoadModule(c.file, 0, 0), c.result) << c.file;
+      if (c.storesKept) {
+        EXPECT_EQ(song.formatKind, kFormatMod) << c.file;
+        EXPECT_EQ(song.channelCount, 4) << c.file;
+      }
       EXPECT_EQ(song.patternStore != 0, c.storesKept) << c.file;
       EXPECT_EQ(song.instrumentStore != 0, c.storesKept) << c.file;
       EXPECT_EQ(LargestFreeParagraphs() == free, !c.storesKept) << c.file;
@@ -348,18 +358,20 @@ TEST(LoadModuleTest, PlacementInCardMemoryAndFixups) {
   for (int i = 0; i < 17; ++i) huge.samples.push_back(Ramp(0xFFFE));
   pc_.WriteFile("huge.mod", Bytes(huge));
   pc_.Run([&] {
-    SetPlayerDma(UltrasndDma());
     SetPlayerPort(UltrasndPort());
     struct Case {
-      std::uint8_t useDma;
+      std::uint8_t dma, useDma;
       std::uint32_t second, third;
     };
-    for (const Case c : {Case{1, 1024, 1024 + 320}, {0, 1001, 1001 + 301}}) {
+    // Without a DMA channel an upload asked for by DMA goes by port writes, placed as such.
+    for (const Case c :
+         {Case{1, 1, 1024, 1024 + 320}, {1, 0, 1001, 1001 + 301}, {0, 1, 1001, 1001 + 301}}) {
+      SetPlayerDma(c.dma);
       ASSERT_EQ(LoadModule("three.mod", 0, c.useDma), 0);
       const SampleRecord a = SampleOf(0), b = SampleOf(1), t = SampleOf(2);
-      EXPECT_EQ(a.cardAddress, 0u) << int{c.useDma};
-      EXPECT_EQ(b.cardAddress, c.second) << int{c.useDma};
-      EXPECT_EQ(t.cardAddress, c.third) << int{c.useDma};
+      EXPECT_EQ(a.cardAddress, 0u) << int{c.dma} << int{c.useDma};
+      EXPECT_EQ(b.cardAddress, c.second) << int{c.dma} << int{c.useDma};
+      EXPECT_EQ(t.cardAddress, c.third) << int{c.dma} << int{c.useDma};
       platform::Gus& gus = *pc_.gus();
       // Behind a one-shot sample its last byte, behind a looped one its loop-start byte.
       EXPECT_EQ(gus.DramByte(a.cardAddress + 1000), gus.DramByte(a.cardAddress + 999));
@@ -368,6 +380,7 @@ TEST(LoadModuleTest, PlacementInCardMemoryAndFixups) {
       EXPECT_EQ(gus.DramByte(t.cardAddress + 64), static_cast<std::uint8_t>(63 * 7 + 3));
       FreeModule();
     }
+    SetPlayerDma(UltrasndDma());
     ASSERT_EQ(LoadModule("huge.mod", 0, 1), 0);
     int placed = 0;
     for (int i = 0; i < 17; ++i) {

@@ -34,6 +34,13 @@ void Configure() {
   SetPlayerPort(UltrasndPort());
 }
 
+// Some other program's timer rate, so that a stop that puts back the standard one shows.
+void SetPcTimerDivisor(std::uint16_t divisor) {
+  pc::Out8(0x43, 0x36);
+  pc::Out8(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
+  pc::Out8(0x40, static_cast<std::uint8_t>(divisor >> 8));
+}
+
 TEST(PlaybackTest, CardTimerModeHooksTheCardIrqAndGivesItBack) {
   struct Case {
     const char* ultrasnd;
@@ -50,6 +57,7 @@ TEST(PlaybackTest, CardTimerModeHooksTheCardIrqAndGivesItBack) {
     pc_.Run([&] {
       Configure();
       ASSERT_EQ(LoadModule("a.mod", 0, 1), 0);
+      SetPcTimerDivisor(0x2000);
       const platform::FarPtr before = pc_.machine().GetVector(c.vector);
       const std::uint8_t master = pc_.pic().MasterMask();
       const std::uint8_t slave = pc_.pic().SlaveMask();
@@ -70,6 +78,7 @@ TEST(PlaybackTest, CardTimerModeHooksTheCardIrqAndGivesItBack) {
       EXPECT_EQ(pc_.machine().GetVector(c.vector), before) << c.ultrasnd;
       EXPECT_EQ(pc_.pic().MasterMask(), master | masterBit) << c.ultrasnd;
       EXPECT_EQ(pc_.pic().SlaveMask(), slave | slaveBit) << c.ultrasnd;
+      EXPECT_EQ(pc_.pit().Divisor(), divisor) << c.ultrasnd;
       EXPECT_EQ(playback.interruptCount, 0u);
       const std::uint32_t count = playback.interruptCount;
       pc_.machine().Advance(kSecond / 10);
@@ -92,6 +101,7 @@ TEST(PlaybackTest, PcTimerModeWhenNoIrqIsConfiguredOrAsked) {
       ASSERT_EQ(LoadModule("a.mod", 0, 1), 0);
       const platform::FarPtr card = pc_.machine().GetVector(0x73);
       const std::uint8_t slave = pc_.pic().SlaveMask();
+      SetPcTimerDivisor(0x2000);
       StartPlayback(255, 0, c.useCardTimer);
       EXPECT_EQ(pc_.machine().GetVector(0x08), ServiceEntryPoint());
       EXPECT_EQ(pc_.machine().GetVector(0x73), card);
@@ -104,6 +114,7 @@ TEST(PlaybackTest, PcTimerModeWhenNoIrqIsConfiguredOrAsked) {
       // The previous handler runs on every 55th interrupt.
       EXPECT_EQ(pc_.timerHandlerCalls() - biosBefore, static_cast<int>(count / 55));
       StopPlayback();
+      // The standard rate, not the one in force before the start.
       EXPECT_EQ(pc_.pit().Divisor(), 65536u);
       EXPECT_EQ(pc_.machine().GetVector(0x08), pc_.timerHandler());
       FreeModule();

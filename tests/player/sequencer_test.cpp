@@ -274,6 +274,39 @@ TEST_F(SongFlowTest, BreakInTheLastOrderIgnoresTheRestartPosition) {
   EXPECT_EQ(seen[67], (Position{0, 7}));
 }
 
+TEST_F(SongFlowTest, ANewStartBeginsAtTheFirstOrderAfterAStopOnAJumpOrABreak) {
+  for (const modwriter::Cell flow :
+       {modwriter::Cell{0, 0, 0xB, 0x01}, modwriter::Cell{0, 0, 0xD, 0x20}}) {
+    modwriter::Module m = Song(2, {0, 1});
+    m.patterns[0].at(3, 1) = flow;
+    player_test::PlayerPc pc;
+    pc.WriteFile("song.mod", modwriter::WriteMod(m));
+    pc.Run([&] {
+      SetPlayerIrq(UltrasndIrq());
+      SetPlayerDma(UltrasndDma());
+      SetPlayerPort(UltrasndPort());
+      ASSERT_EQ(LoadModule("song.mod", 0, 1), 0);
+      StartPlayback(255, 0, 1);
+      // Stop right after the row that holds the jump or break.
+      for (int i = 0; i < 100'000 && !(PlayerBeat() == 3 && playback.interruptCount > 0); ++i) {
+        pc.machine().Advance(800'000);
+      }
+      ASSERT_EQ(PlayerBeat(), 3);
+      StopPlayback();
+      StartPlayback(255, 0, 1);
+      std::vector<Position> seen;
+      for (int i = 0; i < 100'000 && seen.size() < 2; ++i) {
+        const std::uint32_t before = RowTickCount();
+        pc.machine().Advance(800'000);
+        if (RowTickCount() != before) seen.push_back(Position{playback.currentOrder, PlayerBeat()});
+      }
+      EXPECT_EQ(seen, (std::vector<Position>{{0, 0}, {0, 1}})) << int{flow.effect};
+      StopPlayback();
+      FreeModule();
+    });
+  }
+}
+
 TEST_F(SongFlowTest, SpeedZeroFreezesTheRow) {
   modwriter::Module m = Song(1, {0});
   m.patterns[0].at(2, 1) = {0, 0, 0xF, 0x00};
