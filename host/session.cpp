@@ -1,6 +1,6 @@
 #include "host/session.h"
 
-#include "host/aspect.h"
+#include "host/four_three.h"
 #include "host/launch_options.h"
 #include "host/png_file.h"
 #include "platform/bios.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/aspect.h"
+#include "host/four_three.h"
 #include "host/audio/sound_file_sink.h"
 #include "host/launch_options.h"
 #include "host/sdl/sdl_keys.h"

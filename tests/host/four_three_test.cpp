@@ -1,4 +1,4 @@
-#include "host/aspect.h"
+#include "host/four_three.h"
 
 #include <gtest/gtest.h>
 

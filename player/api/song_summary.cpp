@@ -1,4 +1,4 @@
-#include "player/api/inspect.h"
+#include "player/api/song_summary.h"
 
 #include <cstring>
 
