@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "player/api/inspect.h"
+#include "player/api/song_summary.h"
 
 namespace krolplay {
 

@@ -20,7 +20,7 @@
 #include "platform/gus/gus.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/runtime.h"
-#include "player/api/inspect.h"
+#include "player/api/song_summary.h"
 #include "player/api/player.h"
 
 namespace krolplay {

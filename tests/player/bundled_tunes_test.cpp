@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "player/api/inspect.h"
+#include "player/api/song_summary.h"
 #include "player/api/player.h"
 #include "player/engine/song_length.h"
 #include "player/loaders/song_model.h"
