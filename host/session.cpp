@@ -2,7 +2,7 @@
 
 #include "host/four_three.h"
 #include "host/launch_options.h"
-#include "host/png_file.h"
+#include "host/png/png_file.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/mouse.h"

@@ -1,9 +1,8 @@
 #include "tools/common/screen_palettes.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <vector>
+
+#include "host/png/png_file.h"
 
 namespace tools {
 
@@ -58,33 +57,18 @@ Palette ScreenPalette(int scheme) {
 
 bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> colours,
               const Palette& palette, int scale) {
-  std::vector<png_byte> line(static_cast<std::size_t>(width) * scale * 3);  // before the setjmp
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width * scale),
-               static_cast<png_uint_32>(height * scale), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width * scale; ++x) {
-      const Dac c = palette[colours[static_cast<std::size_t>(y) * width + x / scale] & 15];
-      line[x * 3 + 0] = static_cast<png_byte>(c.r * 255 / 63);
-      line[x * 3 + 1] = static_cast<png_byte>(c.g * 255 / 63);
-      line[x * 3 + 2] = static_cast<png_byte>(c.b * 255 / 63);
+  const int out_width = width * scale;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(out_width) * height * scale * 3);
+  std::uint8_t* p = rgb.data();
+  for (int y = 0; y < height * scale; ++y) {
+    for (int x = 0; x < out_width; ++x) {
+      const Dac c = palette[colours[static_cast<std::size_t>(y / scale) * width + x / scale] & 15];
+      *p++ = static_cast<std::uint8_t>(c.r * 255 / 63);
+      *p++ = static_cast<std::uint8_t>(c.g * 255 / 63);
+      *p++ = static_cast<std::uint8_t>(c.b * 255 / 63);
     }
-    for (int i = 0; i < scale; ++i) png_write_row(png, line.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return host::WritePngRgb(path, rgb.data(), out_width, height * scale).empty();
 }
 
 }  // namespace tools
