@@ -16,23 +16,16 @@ std::array<std::uint16_t, kRainDotCount> RainDots{};
 pc::FarPtr SavedInt99{};
 bool g_hooked = false;
 
-pc::FarPtr VectorEntry(std::uint8_t vector) {
-  return pc::FarPtr{static_cast<std::uint16_t>(4 * vector), 0x0000};
-}
-
 pc::FarPtr ReadVector(std::uint8_t vector) {
   pc::Cli();
-  const pc::FarPtr entry = VectorEntry(vector);
-  const pc::FarPtr v{pc::Peek16(entry), pc::Peek16(pc::Offset(entry, 2))};
+  const pc::FarPtr v = pc::ReadVectorEntry(vector);
   pc::Sti();
   return v;
 }
 
 void WriteVector(std::uint8_t vector, pc::FarPtr target) {
   pc::Cli();
-  const pc::FarPtr entry = VectorEntry(vector);
-  pc::Poke16(entry, target.offset);
-  pc::Poke16(pc::Offset(entry, 2), target.segment);
+  pc::WriteVectorEntry(vector, target);
   pc::Sti();
 }
 

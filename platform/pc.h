@@ -45,6 +45,18 @@ constexpr FarPtr Offset(FarPtr p, std::uint16_t n) {
   return FarPtr{static_cast<std::uint16_t>(p.offset + n), p.segment};
 }
 
+// The interrupt-table entry of `vector` at 0000:(4 * vector), read or written as the program does
+// it: straight in memory (callers keep interrupts off around a write).
+inline FarPtr ReadVectorEntry(std::uint8_t vector) {
+  const FarPtr entry{static_cast<std::uint16_t>(4 * vector), 0};
+  return FarPtr{Peek16(entry), Peek16(Offset(entry, 2))};
+}
+inline void WriteVectorEntry(std::uint8_t vector, FarPtr target) {
+  const FarPtr entry{static_cast<std::uint16_t>(4 * vector), 0};
+  Poke16(entry, target.offset);
+  Poke16(Offset(entry, 2), target.segment);
+}
+
 // A far address in the program's code segment for a routine that an interrupt vector or a far
 // jump can reach.
 FarPtr RegisterHandler(std::string name, platform::InterruptHandler handler);

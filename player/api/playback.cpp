@@ -22,17 +22,6 @@ constexpr std::uint8_t kDefaultLoudness[32] = {64, 64, 64, 64, 64, 63, 63, 62, 6
 constexpr const char* kServiceName = "player interrupt service";
 pc::FarPtr serviceEntry;
 
-pc::FarPtr ReadVector(std::uint8_t vector) {
-  const pc::FarPtr entry{static_cast<std::uint16_t>(4 * vector), 0};
-  return pc::FarPtr{pc::Peek16(entry), pc::Peek16(pc::Offset(entry, 2))};
-}
-
-void WriteVector(std::uint8_t vector, pc::FarPtr target) {
-  const pc::FarPtr entry{static_cast<std::uint16_t>(4 * vector), 0};
-  pc::Poke16(entry, target.offset);
-  pc::Poke16(pc::Offset(entry, 2), target.segment);
-}
-
 void EndOfInterrupt() {
   pc::Out8(0xA0, 0x20);
   pc::Out8(0x20, 0x20);
@@ -124,15 +113,15 @@ void StartPlayback(std::uint8_t amplification, std::uint8_t separation, std::uin
     SetIrqMasked(irq, false);
     control.irq = irq;
     control.vector = IrqVector(irq);
-    control.savedVector = ReadVector(control.vector);
-    WriteVector(control.vector, entry);
+    control.savedVector = pc::ReadVectorEntry(control.vector);
+    pc::WriteVectorEntry(control.vector, entry);
     CardStartTimer1();
   } else {
     CardOut8(kMixControl, 0x00 | kLineInputBit | kMicrophoneBit);
     playback.chainCountdown = kChainEvery;
     control.vector = 0x08;
-    control.savedVector = ReadVector(0x08);
-    WriteVector(0x08, entry);
+    control.savedVector = pc::ReadVectorEntry(0x08);
+    pc::WriteVectorEntry(0x08, entry);
     pc::Out8(0x43, 0x36);
     pc::Out8(0x40, kPcTimerDivisor & 0xFF);
     pc::Out8(0x40, kPcTimerDivisor >> 8);
@@ -150,13 +139,13 @@ void StopPlayback() {
   CardOut8(kMixControl, control.savedMixControl | kLineInputBit | kMicrophoneBit);
   if (control.cardTimerMode == 1) {
     SetIrqMasked(control.irq, true);
-    WriteVector(control.vector, control.savedVector);
+    pc::WriteVectorEntry(control.vector, control.savedVector);
     CardWrite8(kTimerControlRegister, 0x00);
   } else {
     pc::Out8(0x43, 0x36);
     pc::Out8(0x40, 0x00);
     pc::Out8(0x40, 0x00);
-    WriteVector(0x08, control.savedVector);
+    pc::WriteVectorEntry(0x08, control.savedVector);
   }
   control.installed = false;
   pc::Sti();
