@@ -19,21 +19,43 @@ void Bind(platform::Machine* machine, std::uint16_t code_segment = 0x1000);
 platform::Machine& Current();
 bool IsBound();
 
-inline std::uint8_t In8(std::uint16_t port) { return Current().In8(port); }
-inline void Out8(std::uint16_t port, std::uint8_t value) { Current().Out8(port, value); }
-inline void Out16(std::uint16_t port, std::uint16_t value) { Current().Out16(port, value); }
-inline void Cli() { Current().Cli(); }
-inline void Sti() { Current().Sti(); }
-inline void Int(std::uint8_t vector, Regs& regs) { Current().Int(vector, regs); }
-inline void JumpFar(FarPtr target, Regs& regs) { Current().JumpFar(target, regs); }
+inline std::uint8_t In8(std::uint16_t port) {
+  return Current().In8(port);
+}
+inline void Out8(std::uint16_t port, std::uint8_t value) {
+  Current().Out8(port, value);
+}
+inline void Out16(std::uint16_t port, std::uint16_t value) {
+  Current().Out16(port, value);
+}
+inline void Cli() {
+  Current().Cli();
+}
+inline void Sti() {
+  Current().Sti();
+}
+inline void Int(std::uint8_t vector, Regs& regs) {
+  Current().Int(vector, regs);
+}
+inline void JumpFar(FarPtr target, Regs& regs) {
+  Current().JumpFar(target, regs);
+}
 
-inline std::uint8_t Peek8(FarPtr p) { return Current().Read8(p); }
-inline std::uint16_t Peek16(FarPtr p) { return Current().Read16(p); }
-inline void Poke8(FarPtr p, std::uint8_t v) { Current().Write8(p, v); }
-inline void Poke16(FarPtr p, std::uint16_t v) { Current().Write16(p, v); }
+inline std::uint8_t Peek8(FarPtr p) {
+  return Current().Read8(p);
+}
+inline std::uint16_t Peek16(FarPtr p) {
+  return Current().Read16(p);
+}
+inline void Poke8(FarPtr p, std::uint8_t v) {
+  Current().Write8(p, v);
+}
+inline void Poke16(FarPtr p, std::uint16_t v) {
+  Current().Write16(p, v);
+}
 inline std::uint32_t Peek32(FarPtr p) {
-  return Current().Read16(p) | (std::uint32_t{Current().Read16(FarPtr{
-                                    static_cast<std::uint16_t>(p.offset + 2), p.segment})}
+  return Current().Read16(p) | (std::uint32_t{Current().Read16(
+                                    FarPtr{static_cast<std::uint16_t>(p.offset + 2), p.segment})}
                                 << 16);
 }
 inline void Poke32(FarPtr p, std::uint32_t v) {
