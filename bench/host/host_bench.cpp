@@ -2,7 +2,6 @@
 // presenting it in the window.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "platform/gus/gus.h"
 #include "platform/vga.h"
 #include "shell/krol.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ constexpr std::uint64_t kMenuFrame = 600;
 
 // A copy of the prepared run directory, so the benchmark leaves the build's alone.
 fs::path RunDirectory() {
+  static const krol_test::TempDir temp("krol-bench");
   static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / ("krol_bench_" + std::to_string(getpid()));
-    fs::create_directories(d);
+    const fs::path& d = temp.path();
     for (const fs::directory_entry& e : fs::directory_iterator(KROL_RUN_DIR)) {
       if (e.is_regular_file() && e.path().filename() != "shit.stf") {
         fs::copy_file(e.path(), d / e.path().filename(), fs::copy_options::overwrite_existing);

@@ -8,6 +8,7 @@
 
 #include "host/audio/sdl_sink.h"
 #include "host/audio/sound_file_sink.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {
@@ -21,23 +22,12 @@ std::vector<std::int16_t> Ramp(std::size_t frames) {
   return s;
 }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("krol_sinks_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-
 TEST(SoundFileSinkTest, LosslessTypesReadBackExactly) {
-  TempDir dir;
+  krol_test::TempDir dir{"krol-sinks"};
   const std::vector<std::int16_t> frames = Ramp(5'000);
   for (const char* name : {"out.wav", "OUT.FLAC", "out.aiff", "out.au", "out.caf", "out.w64"}) {
     SCOPED_TRACE(name);
-    const std::filesystem::path file = dir.path / name;
+    const std::filesystem::path file = dir.path() / name;
     {
       SoundFileSink sink(file, 44'100);
       sink.Write(frames.data(), 3'000);
@@ -58,8 +48,8 @@ TEST(SoundFileSinkTest, LosslessTypesReadBackExactly) {
 }
 
 TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused) {
-  TempDir dir;
-  const std::filesystem::path file = dir.path / "out.ogg";
+  krol_test::TempDir dir{"krol-sinks"};
+  const std::filesystem::path file = dir.path() / "out.ogg";
   const std::vector<std::int16_t> frames = Ramp(22'050);
   {
     SoundFileSink sink(file, 22'050);
@@ -71,8 +61,8 @@ TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused)
   sf_close(in);
   EXPECT_EQ(info.samplerate, 22'050);
   EXPECT_EQ(info.frames, 22'050);
-  EXPECT_THROW(SoundFileSink(dir.path / "out.xyz", 44'100), std::runtime_error);
-  EXPECT_THROW(SoundFileSink(dir.path / "no" / "such" / "dir.wav", 44'100), std::runtime_error);
+  EXPECT_THROW(SoundFileSink(dir.path() / "out.xyz", 44'100), std::runtime_error);
+  EXPECT_THROW(SoundFileSink(dir.path() / "no" / "such" / "dir.wav", 44'100), std::runtime_error);
   EXPECT_EQ(SoundFileSink::FormatFor("a.Wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   EXPECT_EQ(SoundFileSink::FormatFor("noextension"), 0);
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace host {
 namespace {
 
@@ -16,15 +18,8 @@ namespace fs = std::filesystem;
 
 class PngFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("krol_png_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  krol_test::TempDir temp_{"krol-png"};
+  const fs::path& dir_ = temp_.path();
 };
 
 std::vector<std::uint8_t> Pattern(int w, int h) {

@@ -18,6 +18,7 @@
 #include "platform/pc.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {
@@ -52,17 +53,11 @@ std::string Hex(unsigned v, int digits) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("krol_session_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "shots");
     settings_.machine.dos_directory = dir_;
     settings_.machine.card_installed = false;
     settings_.shot_dir = dir_ / "shots";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void UseScript(const std::string& text) {
     const ScriptResult r = ParseScript(text);
     ASSERT_TRUE(r.ok()) << r.error;
@@ -77,7 +72,8 @@ class SessionTest : public ::testing::Test {
     return session_->Run(program);
   }
 
-  fs::path dir_;
+  krol_test::TempDir temp_{"krol-session"};
+  const fs::path& dir_ = temp_.path();
   SessionSettings settings_;
   std::ostringstream console_;
   std::ostringstream diagnostics_;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/memory_map.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -16,23 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace mm = memory_map;
 
-// A fresh directory per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "krol-dos-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using krol_test::TempDir;
 
 void PutHostFile(const fs::path& path, const std::string& contents, bool read_only = false) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -123,7 +108,7 @@ class DosTest : public ::testing::Test {
     return Call(r);
   }
 
-  TempDir dir_;
+  TempDir dir_{"krol-dos"};
   Machine machine_;
   std::unique_ptr<Dos> dos_;
 };

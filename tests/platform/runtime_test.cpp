@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/memory_map.h"
+#include "tests/support/temp_dir.h"
 
 namespace runtime {
 namespace {
@@ -18,22 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace mm = platform::memory_map;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "krol-runtime-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using krol_test::TempDir;
 
 std::string HostContents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +47,7 @@ class RuntimeTest : public ::testing::Test {
   }
   std::string Console() const { return dos_->ConsoleOutput(); }
 
-  TempDir dir_;
+  TempDir dir_{"krol-runtime"};
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<platform::Dos> dos_;
 };

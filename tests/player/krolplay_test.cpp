@@ -1,7 +1,6 @@
 // The krolplay command as a process: exit codes of failed loads, render lengths, --info.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "tests/player/player_songs.h"
+#include "tests/support/temp_dir.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace {
@@ -23,12 +23,6 @@ class KrolplayTest : public ::testing::Test {
 #else
     GTEST_SKIP() << "built without the krolplay command";
 #endif
-    dir_ = fs::temp_directory_path() / ("krolplay-test-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(dir_ / name, std::ios::binary)
@@ -70,7 +64,8 @@ class KrolplayTest : public ::testing::Test {
   }
 
   fs::path program_;
-  fs::path dir_;
+  krol_test::TempDir temp_{"krolplay-test"};
+  const fs::path& dir_ = temp_.path();
   std::string out_, err_;
 };
 

@@ -1,7 +1,5 @@
 #include "tests/player/player_pc.h"
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "platform/runtime.h"
@@ -54,57 +52,44 @@ std::vector<RegisterWrite> DecodeRegisterWrites(const std::vector<PortAccess>& l
   return out;
 }
 
-PlayerPc::PlayerPc(PcOptions options) : options_(std::move(options)) {
-  static int serial = 0;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("krol-player-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
-  pic_ = std::make_unique<platform::Pic>(machine_);
-  pit_ = std::make_unique<platform::Pit>(machine_, *pic_);
-  dma_ = std::make_unique<platform::Dma>(machine_);
-  platform::DosConfig dos;
-  dos.directory = dir_;
-  dos.environment = options_.environment;
-  dos.conventional_kb = options_.conventionalKb;
-  dos_ = std::make_unique<platform::Dos>(machine_, dos);
-  if (options_.card) {
-    platform::GusConfig card;
-    card.port = options_.cardPort;
-    card.analog_lowpass = false;
-    gus_ = std::make_unique<platform::Gus>(machine_, *pic_, *dma_, card);
-  }
+namespace {
+
+platform::MachineConfig ConfigFor(const PcOptions& options, const std::filesystem::path& dir) {
+  platform::MachineConfig config;
+  config.dos_directory = dir;
+  config.environment = options.environment;
+  config.conventional_kb = options.conventionalKb;
+  config.card_installed = options.card;
+  config.card_port = options.cardPort;
+  config.card_lowpass = false;
+  return config;
+}
+
+}  // namespace
+
+PlayerPc::PlayerPc(PcOptions options)
+    : options_(std::move(options)), pc_(ConfigFor(options_, temp_.path())) {
   // The BIOS's timer handler as far as the player sees it: it ends its interrupt itself.
   timer_handler_ = platform::FarPtr{0x0100, 0xF000};
-  machine_.RegisterHandlerAt(timer_handler_, "BIOS timer", [this](platform::Regs&) {
+  machine().RegisterHandlerAt(timer_handler_, "BIOS timer", [this](platform::Regs&) {
     ++timer_calls_;
-    machine_.Out8(0x20, 0x20);
+    machine().Out8(0x20, 0x20);
   });
-  machine_.SetVector(0x08, timer_handler_);
-  // The BIOS's handler for interrupts nobody expects: it only ends them.
-  const platform::FarPtr spurious{0x0200, 0xF000};
-  machine_.RegisterHandlerAt(spurious, "BIOS spurious interrupt", [this](platform::Regs&) {
-    machine_.Out8(0xA0, 0x20);
-    machine_.Out8(0x20, 0x20);
-  });
-  for (int v = 0x09; v <= 0x0F; ++v) machine_.SetVector(static_cast<std::uint8_t>(v), spurious);
-  for (int v = 0x70; v <= 0x77; ++v) machine_.SetVector(static_cast<std::uint8_t>(v), spurious);
+  machine().SetVector(0x08, timer_handler_);
 }
 
 PlayerPc::~PlayerPc() {
   pc::Bind(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 void PlayerPc::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(dir_ / name, std::ios::binary);
+  std::ofstream out(temp_ / name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
 int PlayerPc::Run(const std::function<void()>& body) {
-  return runtime::RunProgram(*dos_, {}, [&] {
+  return runtime::RunProgram(pc_.dos(), {}, [&] {
     player::ResetPlayer();
     body();
   });
@@ -112,7 +97,7 @@ int PlayerPc::Run(const std::function<void()>& body) {
 
 PortTap& PlayerPc::Tap(std::uint16_t first, std::uint16_t last, platform::PortDevice* target) {
   taps_.push_back(std::make_unique<PortTap>(target));
-  machine_.MapPorts(first, last, taps_.back().get());
+  machine().MapPorts(first, last, taps_.back().get());
   return *taps_.back();
 }
 

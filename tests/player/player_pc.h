@@ -14,8 +14,10 @@
 #include "platform/dos.h"
 #include "platform/gus/gus.h"
 #include "platform/machine.h"
+#include "platform/pc/emulated_pc.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 
@@ -65,13 +67,13 @@ class PlayerPc {
   explicit PlayerPc(PcOptions options = {});
   ~PlayerPc();
 
-  platform::Machine& machine() { return machine_; }
-  platform::Pic& pic() { return *pic_; }
-  platform::Pit& pit() { return *pit_; }
-  platform::Dma& dma() { return *dma_; }
-  platform::Dos& dos() { return *dos_; }
-  platform::Gus* gus() { return gus_.get(); }
-  const std::filesystem::path& directory() const { return dir_; }
+  platform::Machine& machine() { return pc_.machine(); }
+  platform::Pic& pic() { return pc_.pic(); }
+  platform::Pit& pit() { return pc_.pit(); }
+  platform::Dma& dma() { return pc_.dma(); }
+  platform::Dos& dos() { return pc_.dos(); }
+  platform::Gus* gus() { return pc_.gus(); }
+  const std::filesystem::path& directory() const { return temp_.path(); }
 
   void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
   // Runs `body` as a DOS program (PSP, environment, heap as the runtime sets them up), with
@@ -86,13 +88,8 @@ class PlayerPc {
 
  private:
   PcOptions options_;
-  std::filesystem::path dir_;
-  platform::Machine machine_;
-  std::unique_ptr<platform::Pic> pic_;
-  std::unique_ptr<platform::Pit> pit_;
-  std::unique_ptr<platform::Dma> dma_;
-  std::unique_ptr<platform::Dos> dos_;
-  std::unique_ptr<platform::Gus> gus_;
+  krol_test::TempDir temp_{"krol-player-test"};
+  platform::EmulatedPc pc_;
   std::vector<std::unique_ptr<PortTap>> taps_;
   platform::FarPtr timer_handler_;
   int timer_calls_ = 0;

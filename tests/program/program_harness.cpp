@@ -20,11 +20,6 @@ constexpr std::uint64_t kFrameLimit = 20000;
 
 struct ScriptTimeout {};
 
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "krol_program_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 }  // namespace
 
 Bytes PatternLogo(std::size_t size) {
@@ -37,7 +32,7 @@ Bytes PatternLogo(std::size_t size) {
   return logo;
 }
 
-ProgramHarness::ProgramHarness(RunOptions options) : dir_(MakeTempDir()) {
+ProgramHarness::ProgramHarness(RunOptions options) {
   platform::MachineConfig config;
   config.dos_directory = dir_;
   config.environment = options.environment;
@@ -52,14 +47,7 @@ ProgramHarness::ProgramHarness(RunOptions options) : dir_(MakeTempDir()) {
   InstallOpenRecorder();
 }
 
-ProgramHarness::~ProgramHarness() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  }
-  std::filesystem::remove_all(dir_, ignored);
-}
+ProgramHarness::~ProgramHarness() = default;
 
 void ProgramHarness::WriteFile(const std::string& name, const Bytes& bytes) {
   std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);

@@ -13,6 +13,7 @@
 
 #include "platform/pc/emulated_pc.h"
 #include "platform/vga.h"
+#include "tests/support/temp_dir.h"
 
 namespace krol_test {
 
@@ -86,7 +87,8 @@ class ProgramHarness {
   void InstallVideoRecorder();
   void InstallOpenRecorder();
 
-  std::filesystem::path dir_;
+  krol_test::TempDir temp_{"krol-program"};
+  const std::filesystem::path& dir_ = temp_.path();
   std::unique_ptr<platform::EmulatedPc> pc_;
   std::multimap<int, std::function<void()>> script_;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> typed_;

@@ -102,17 +102,6 @@ ProcessResult RunKrol(const std::vector<std::string>& args, const ProcessOptions
   return process.Wait();
 }
 
-TempDir::TempDir(const std::string& name)
-    : path_(fs::temp_directory_path() / ("krol_" + name + "_" + std::to_string(getpid()))) {
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 fs::path PreparedRunDir() {
   const char* binary = std::getenv("KROL_BINARY_DIR");
   return fs::path(binary != nullptr ? binary : ".") / "run";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace krol_test {
 
 struct ProcessResult {
@@ -38,18 +40,6 @@ class KrolProcess {
   std::filesystem::path out_file_, err_file_;
   bool done_ = false;
   ProcessResult result_;
-};
-
-// A fresh directory for one test, removed afterwards.
-class TempDir {
- public:
-  explicit TempDir(const std::string& name);
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // The directory the build prepared for the magazine (logo and tunes).
