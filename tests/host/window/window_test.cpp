@@ -147,9 +147,11 @@ TEST(WindowTest, TypedKeysAndScreenshotReplayHeadlessExactly) {
             0);
   ASSERT_EQ(Command({"xdotool", "mousemove", "--sync", "700", "600"}, d), 0);
   ASSERT_EQ(Command({"xdotool", "key", "--delay", "150", "Down", "Down", "2"}, d), 0);
-  // Held for more than the repeat delay: the keyboard repeats it.
+  // Held for well over the repeat delay: the keyboard repeats it. The repeat runs on the
+  // virtual clock, which falls behind the wall clock on a loaded machine (a sanitizer build on
+  // two cores runs at about half speed), so the hold is long and the count asked for small.
   ASSERT_EQ(Command({"xdotool", "keydown", "Up"}, d), 0);
-  std::this_thread::sleep_for(1200ms);
+  std::this_thread::sleep_for(3000ms);
   ASSERT_EQ(Command({"xdotool", "keyup", "Up"}, d), 0);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(Command({"xdotool", "key", "ctrl+F5"}, d), 0);
@@ -164,7 +166,7 @@ TEST(WindowTest, TypedKeysAndScreenshotReplayHeadlessExactly) {
   const std::string script = ReadFile(recording);
   EXPECT_EQ(CountLines(script, "scan 50 00"), 2) << script;  // Down, Down
   EXPECT_EQ(CountLines(script, "scan 03 32"), 1) << script;  // "2": colour scheme 2
-  EXPECT_GE(CountLines(script, "scan 48 00"), 4) << script;  // Up, repeated
+  EXPECT_GE(CountLines(script, "scan 48 00"), 3) << script;  // Up, repeated at least twice
   EXPECT_EQ(CountLines(script, "scan 01 1B"), 1) << script;
   EXPECT_GE(CountLines(script, " mouse "), 1) << script;
   EXPECT_EQ(CountLines(script, "shot krol0001.png"), 1) << script;
