@@ -164,6 +164,7 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
     case kMixControl:
       mix_control_ = value;
       latch_armed_ = true;
+      UpdateDmaRequest();
       break;
     case kTimerControl:
       adlib_index_ = value;
@@ -220,8 +221,11 @@ void Gus::WriteLatch(std::uint8_t value) {
   }
   if (register_control_ != 0) return;
   if (mix_control_ & kMixSelectsIrqLatch) {
+    // A new line starts low, so a pending request raises it below; the same line stays as it
+    // is and gives no second edge.
+    const int line = IrqLine();
     irq_latch_ = value;
-    line_high_ = false;  // a new line starts low; a pending request raises it below
+    if (IrqLine() != line) line_high_ = false;
     return;
   }
   dma_latch_ = value;

@@ -121,6 +121,8 @@ class Gus : public PortDevice, public DmaDevice {
 
   // DMA uploads (gus_dma.cpp).
   void WriteDmaControl(std::uint8_t value);
+  // Drives or drops the request line of a running transfer and follows the controller's state.
+  void UpdateDmaRequest();
   std::uint8_t ReadDmaControl();
   void StopDma();
   void BeginDmaSegment();

@@ -17,6 +17,7 @@ constexpr std::uint8_t kDmaTcIrqEnable = 0x20;
 constexpr std::uint8_t kDmaWideData = 0x40;
 constexpr std::uint8_t kDmaInvertMsb = 0x80;
 constexpr std::uint8_t kStatusDma = 0x80;
+constexpr std::uint8_t kMixLatchesEnabled = 0x08;
 
 constexpr std::size_t kChunkBytes = 4096;
 
@@ -44,8 +45,17 @@ void Gus::WriteDmaControl(std::uint8_t value) {
   } else {
     dma_card_address_ = (std::uint32_t{dma_address_} << 4) & 0xFFFFF;
   }
-  dma_.SetRequest(channel, true);
-  if (dma_.CanTransfer(channel)) BeginDmaSegment();
+  UpdateDmaRequest();
+}
+
+void Gus::UpdateDmaRequest() {
+  if (!dma_running_) return;
+  // The request reaches the latched channel only while mix control enables the latches.
+  const bool driven = (mix_control_ & kMixLatchesEnabled) != 0;
+  dma_.SetRequest(dma_channel_, driven);
+  const bool ready = driven && dma_.CanTransfer(dma_channel_);
+  if (ready && !dma_segment_active_) BeginDmaSegment();
+  if (!ready) dma_segment_active_ = false;
   ScheduleDmaEvent();
 }
 
@@ -139,11 +149,7 @@ void Gus::DmaCatchUp() {
 }
 
 void Gus::DmaChannelChanged(int channel) {
-  if (!dma_running_ || channel != dma_channel_) return;
-  const bool ready = dma_.CanTransfer(channel);
-  if (ready && !dma_segment_active_) BeginDmaSegment();
-  if (!ready) dma_segment_active_ = false;
-  ScheduleDmaEvent();
+  if (channel == dma_channel_) UpdateDmaRequest();
 }
 
 void Gus::FinishDma() {

@@ -186,6 +186,8 @@ int RunRamping(Voice& v, const std::uint8_t* dram, std::uint32_t& position, std:
                std::int32_t* mix, int frames) {
   const int interval = v.RampInterval();
   if (interval == 1) {  // an update every frame
+    // Every frame ends on an update, so a later switch to a slower rate counts from zero.
+    v.ramp_counter = 0;
     const std::int32_t pan_left = Pan().left[v.pan];
     const std::int32_t pan_right = Pan().right[v.pan];
     for (int i = 0; i < frames; ++i) {

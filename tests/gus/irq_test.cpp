@@ -128,6 +128,31 @@ TEST_F(IrqTest, LatchWritesNeedAMixControlWriteBeforeEach) {
   }
 }
 
+TEST_F(IrqTest, RewritingTheLatchGivesAnEdgeOnlyWhenTheLineChanges) {
+  StartCard();
+  LatchIrq(2);  // IRQ 5
+  int on5 = 0;
+  int on7 = 0;
+  for (auto [vector, count] : {std::pair{0x0D, &on5}, std::pair{0x0F, &on7}}) {
+    m.SetVector(static_cast<std::uint8_t>(vector),
+                m.RegisterHandler(0x2000, "count", [&, count](Regs&) {
+                  ++*count;  // no acknowledge: the request stays pending
+                  m.Out8(0x20, 0x20);
+                }));
+  }
+  m.Out8(0x21, static_cast<std::uint8_t>(m.In8(0x21) & ~0xA0));
+  StartTimer1(0x00, 0x04);
+  m.Advance(21'000'000);
+  ASSERT_EQ(on5, 1);
+  LatchIrq(2);  // same line, still pending: no new edge
+  m.Advance(1'000'000);
+  EXPECT_EQ(on5, 1);
+  LatchIrq(4);  // IRQ 7: the pending request rises on the new line
+  m.Advance(1'000'000);
+  EXPECT_EQ(on5, 1);
+  EXPECT_EQ(on7, 1);
+}
+
 TEST_F(IrqTest, TheDriversLatchSequenceSelectsItsLines) {
   StartCard();
   // Register control, IRQ clear, then DMA 1 (code 1) and IRQ 11 (code 5), as a driver does.

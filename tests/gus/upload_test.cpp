@@ -131,6 +131,20 @@ TEST_F(UploadTest, TransferTakesTimeAtTheCardsRateAndWaitsForTheChannelToBeUnmas
   m.Sti();
 }
 
+TEST_F(UploadTest, RequestsReachTheChannelOnlyWhileMixControlEnablesTheLatches) {
+  Upload(1, 99, 0x1000, 0);
+  m.Out8(kBase, 0x00);  // latches off: the request goes nowhere
+  const std::uint16_t count = dma.CurrentCount(1);
+  m.Advance(1'000'000);
+  gus.Sync();
+  EXPECT_EQ(dma.CurrentCount(1), count);
+  EXPECT_EQ(m.In8(0x08) & 0x20, 0);  // no request pending at the controller
+  m.Out8(kBase, 0x08);
+  EXPECT_TRUE(WaitForTerminalCount(1));
+  EXPECT_EQ(gus.DramByte(0x1000 + 99), 100);
+  m.Sti();
+}
+
 TEST_F(UploadTest, TerminalCountRaisesTheLatchedIrq) {
   int interrupts = 0;
   m.SetVector(0x0D, m.RegisterHandler(0x2000, "dma", [&](Regs&) {
