@@ -83,10 +83,13 @@ std::uint8_t ChannelWidthBit() {
 
 // One part: `bytes` (even, 1..65536) from the start of the buffer to `address`. The count
 // register receives the length itself (in words on a 16-bit channel), so the controller moves
-// one unit more, which lands behind the part.
+// one unit more, which lands behind the part. A 16-bit channel's transfer stays inside its
+// 256 KiB bank: behind a part that ends at the bank's end that extra word would wrap onto the
+// bank's first word, which holds older sample data, so such a part gets a count one less.
 void SendPart(std::uint32_t physical, std::uint32_t bytes, std::uint32_t address,
               std::uint8_t control) {
-  const std::uint32_t units = WordChannel() ? bytes / 2 : bytes;
+  std::uint32_t units = WordChannel() ? bytes / 2 : bytes;
+  if (WordChannel() && ((address + bytes) & 0x3FFFF) == 0) --units;
   DmaTransfer(physical, static_cast<std::uint16_t>(units), address, control);
 }
 

@@ -287,6 +287,39 @@ TEST_F(DmaUploadTest, BankSplitSendsTwoParts) {
   EXPECT_EQ(transfers, 1);
 }
 
+TEST_F(DmaUploadTest, APartEndingAtABankEndLeavesTheBanksFirstWordAlone) {
+  // Older data at the start of bank 1; then a block that runs across the end of bank 1, and one
+  // that ends exactly there. A 16-bit channel keeps its transfers inside the bank, so a unit
+  // moved beyond the part would land on that older data.
+  struct Case {
+    std::uint16_t dma;
+    std::uint16_t length;
+    std::uint32_t address;
+  };
+  for (const Case c : {Case{5, 0x200, 0x7FF00},
+                       {5, 0x100, 0x7FF00},
+                       {7, 0x0000, 0x7C000},
+                       {1, 0x200, 0x7FF00},
+                       {1, 0x100, 0x7FF00}}) {
+    Configure(c.dma);
+    card.uploadMode = 0;
+    for (std::uint16_t i = 0; i < 0x20; ++i) pc_.machine().Write8(0x90000 + i, 0xA0 + i);
+    CardSendBlock(kScratch, 0x20, 0x40000, 0, 0);
+    card.uploadMode = 1;
+    FillScratch(0x10000, 3);
+    CardSendBlock(kScratch, c.length, c.address, 0, 0);
+    for (std::uint32_t i = 0; i < 0x20; ++i) {
+      ASSERT_EQ(pc_.gus()->DramByte(0x40000 + i), 0xA0 + i)
+          << "dma " << c.dma << " length " << c.length << " byte " << i;
+    }
+    const std::uint32_t length = c.length == 0 ? 0x10000 : c.length;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      ASSERT_EQ(pc_.gus()->DramByte(c.address + i), Expected(i, 3))
+          << "dma " << c.dma << " length " << c.length << " byte " << i;
+    }
+  }
+}
+
 TEST(DmaWaitTest, AMissingTerminalCountEndsTheWaitAndUploadsByPortWrites) {
   // The card is there but its DMA latch names channel 3 while the player drives channel 1.
   PlayerPc pc_;
