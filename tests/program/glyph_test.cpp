@@ -61,6 +61,28 @@ TEST(Glyphs, NothingIsDrawnForCode255OrOffTheLine) {
             untouched);
 }
 
+// Positions past a row's end draw nothing, not even a blank glyph over what is there.
+TEST(Glyphs, ColumnsPastTheRowEndLeaveTheBufferAlone) {
+  const Bytes untouched(display::kBackBufferBytes, 0xAA);
+  const Bytes menu = Content({"ab", "", "\xC8"}, {""});
+  EXPECT_EQ(BufferAfter(
+                [] {
+                  for (int k = 3; k <= 40; ++k) display::DrawMenuColumn(k + 1, k, 1);
+                  for (int k = 1; k <= 40; ++k) display::DrawMenuColumn(k + 41, k, 2);
+                },
+                menu),
+            untouched);
+  const Bytes article = Content({"x"}, {Rows({"ab", "", "\xC8"})});
+  EXPECT_EQ(BufferAfter(
+                [] {
+                  magazine::LoadArticle(1);
+                  for (int k = 3; k <= 40; ++k) display::DrawArticleColumn(k, k, 1);
+                  for (int k = 1; k <= 40; ++k) display::DrawArticleColumn(k + 40, k, 2);
+                },
+                article),
+            untouched);
+}
+
 TEST(Glyphs, TextIsOneGlyphPerColumn) {
   const Bytes b =
       BufferAfter([] { display::DrawText(10, 150, 1, "Hi!", 80, display::BackBuffer); });

@@ -129,5 +129,40 @@ TEST(Rain, ADotBlockedByTextReappearsBelowIt) {
             0);
 }
 
+// Only plane 0 stops a dot: over text in other planes it is drawn (showing as colour 13 over
+// colour 12), and a plane-0 byte that happens to be 30h is taken for a dot and erased.
+TEST(Rain, OnlyPlaneZeroStopsADotAndA30hTextByteIsErased) {
+  ProgramHarness h;
+  h.WriteFile("Shit.Stf", Content({"x"}, {""}));
+  EXPECT_EQ(h.RunBody([&] {
+    StageScreen();
+    int dot = -1;
+    for (int i = 0; i < display::kRainDotCount && dot < 0; ++i) {
+      if (display::RainDot(i) + 240 < 32000) dot = i;
+    }
+    ASSERT_GE(dot, 0);
+    const int p = display::RainDot(dot);
+    const auto at = [](int offset) {
+      return pc::Offset(display::kScreen, static_cast<std::uint16_t>(offset));
+    };
+    display::SetMapMask(0x0C);
+    pc::Poke8(at(p + 80), 0xFF);
+    display::SetMapMask(1);
+    pc::Poke8(at(p + 160), 0x30);
+    Step();
+    EXPECT_EQ(Plane0(h, p + 80), 0x30);
+    EXPECT_EQ(h.pc().vga().PixelColour(((p + 80) % 80) * 8 + 2, (p + 80) / 80), 13);
+    Step();
+    EXPECT_EQ(Plane0(h, p + 80), 0);
+    EXPECT_EQ(h.pc().vga().Plane(2)[p + 80], 0xFF);
+    EXPECT_EQ(h.pc().vga().Plane(3)[p + 80], 0xFF);
+    EXPECT_EQ(Plane0(h, p + 160), 0x30);
+    Step();
+    EXPECT_EQ(Plane0(h, p + 160), 0);
+    EXPECT_EQ(Plane0(h, p + 240), 0x30);
+  }),
+            0);
+}
+
 }  // namespace
 }  // namespace krol_test
