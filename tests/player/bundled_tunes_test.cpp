@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "player/api/song_summary.h"
 #include "player/api/player.h"
+#include "player/api/song_summary.h"
 #include "player/engine/song_length.h"
 #include "player/loaders/song_model.h"
 #include "tests/player/player_pc.h"

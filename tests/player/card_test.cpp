@@ -10,7 +10,7 @@
 #include "player/engine/channel_state.h"
 #include "player/loaders/module_file.h"
 #include "player/loaders/song_model.h"
-#include "tests/player/player_pc.h"
+#include "tests/player/player_fixtures.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace player {
@@ -24,16 +24,8 @@ using player_test::PortTap;
 using player_test::RegisterWrite;
 
 // A bare machine with only a recorder at the card's ports.
-class CardRecorderTest : public ::testing::Test {
+class CardRecorderTest : public player_test::CardRecorderFixture {
  protected:
-  void SetUp() override {
-    machine_.MapPorts(0x220, 0x22F, &tap_);
-    machine_.MapPorts(0x320, 0x32F, &tap_);
-    pc::Bind(&machine_);
-    ResetPlayer();
-    tap_.reader = [](std::uint16_t) { return std::uint8_t{0}; };
-  }
-  void TearDown() override { pc::Bind(nullptr); }
   std::vector<PortAccess> Writes(std::uint16_t offset) const {
     std::vector<PortAccess> out;
     for (const PortAccess& a : tap_.log) {
@@ -41,8 +33,6 @@ class CardRecorderTest : public ::testing::Test {
     }
     return out;
   }
-  platform::Machine machine_;
-  PortTap tap_{nullptr};
 };
 
 TEST_F(CardRecorderTest, InitialisationOrderAndActiveVoices) {

@@ -14,100 +14,26 @@
 #include "player/engine/sequencer.h"
 #include "player/engine/tables.h"
 #include "player/loaders/song_model.h"
-#include "tests/player/player_pc.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
 
-using player_test::DecodeRegisterWrites;
-using player_test::PortTap;
+using player_test::Cell;
+using player_test::Effect;
 using player_test::RegisterWrite;
+using player_test::Row;
 
-// One row of a pattern: cells by channel.
-using Row = std::map<int, PatternCell>;
-
-PatternCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t effect,
-                 std::uint8_t param) {
-  PatternCell c;
-  c.note = note;
-  c.instrument = instrument;
-  c.effect = effect;
-  c.param = param;
-  return c;
-}
-
-PatternCell Effect(std::uint8_t effect, std::uint8_t param) {
-  return Cell(kNoNote, kNoInstrument, effect, param);
-}
-
-class EffectTest : public ::testing::Test {
+class EffectTest : public player_test::MemorySongFixture {
  protected:
   void SetUp() override {
-    machine_.MapPorts(0x220, 0x22F, &tap_);
-    machine_.MapPorts(0x320, 0x32F, &tap_);
-    tap_.reader = [](std::uint16_t) { return std::uint8_t{0}; };
-    pc::Bind(&machine_);
-    ResetPlayer();
-    song.periodMin = 4;
-    song.periodMax = 27392;
-    song.initialSpeed = 6;
-    song.initialTempo = 125;
-    song.initialGlobalVolume = 64;
+    MemorySongFixture::SetUp();
     song.stereo = 1;
-    song.patternRows.fill(63);
-    song.instrumentCount = 1;
-    song.instruments[0] = FarPtr{0, 0x5000};
-    pc::Poke8(pc::Offset(song.instruments[0], instrument_record::kSampleCount), 1);
-    sample_.cardAddress = 0x1000;
-    sample_.end = 100;
-    sample_.length = 100;
-    sample_.volume = 40;
-    sample_.c4Speed = 8363;
-    sample_.pitchFactor = 4096;
-    sample_.pan = 128;
-    WriteSampleRecord(SampleRecordAt(0, 0), sample_);
   }
-  void TearDown() override { pc::Bind(nullptr); }
 
   void SetSampleRelativeNote(std::uint8_t relativeNote) {
     sample_.relativeNote = relativeNote;
     WriteSampleRecord(SampleRecordAt(0, 0), sample_);
-  }
-
-  // Stores pattern `number` with `rows` rows; rows not given are empty.
-  void Pattern(int number, int rows, const std::map<int, Row>& cells) {
-    song.patternRows[number] = static_cast<std::uint8_t>(rows - 1);
-    song.patterns[number] = store_;
-    for (int r = 0; r < rows; ++r) {
-      const auto row = cells.find(r);
-      if (row != cells.end()) {
-        for (const auto& [channel, cell] : row->second) rowBuffer[channel] = cell;
-      }
-      PackRow(store_, kChannels);
-      store_ = Normalize(store_);
-    }
-  }
-
-  void Start(std::vector<std::uint8_t> orders) {
-    song.orderCount = static_cast<std::uint16_t>(orders.size());
-    for (std::size_t i = 0; i < orders.size(); ++i) song.orders[i] = orders[i];
-    song.usedChannels = kChannels;
-    playback.interruptRate = 1250;
-    playback.frequencyConstant = kFrequencyConstants[kChannels];
-    BuildVolumeTable(64);
-    ResetPlaybackState();
-    ResetChannels(0);
-  }
-
-  // Runs ticks until `rows` row ticks have run; returns (order, beatRow) of each.
-  std::vector<std::pair<int, int>> PlayRows(int rows) {
-    std::vector<std::pair<int, int>> seen;
-    for (int t = 0; t < 10'000 && static_cast<int>(seen.size()) < rows; ++t) {
-      const std::uint32_t before = RowTickCount();
-      RunTick();
-      if (RowTickCount() != before) seen.emplace_back(playback.currentOrder, playback.beatRow);
-    }
-    return seen;
   }
 
   // The frequency register value voice 0 holds after each of `ticks` ticks.
@@ -118,19 +44,13 @@ class EffectTest : public ::testing::Test {
       RunTick();
       tap_.log.clear();
       VoiceUpdatePass();
-      for (const RegisterWrite& w : DecodeRegisterWrites(tap_.log, 0x220)) {
+      for (const RegisterWrite& w : CardRegisterWrites()) {
         if (w.voice == 0 && w.reg == 0x01) held = w.value;
       }
       out.push_back(held);
     }
     return out;
   }
-
-  static constexpr int kChannels = 4;
-  platform::Machine machine_;
-  PortTap tap_{nullptr};
-  SampleRecord sample_;
-  FarPtr store_{0, 0x6000};
 };
 
 std::uint16_t FrequencyOf(std::uint8_t semitone, std::uint8_t octave) {

@@ -12,33 +12,20 @@
 #include "player/engine/sequencer.h"
 #include "player/engine/tables.h"
 #include "player/loaders/song_model.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
 
-PatternCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t effect = kNoEffect,
-                 std::uint8_t param = 0) {
-  PatternCell c;
-  c.note = note;
-  c.instrument = instrument;
-  c.effect = effect;
-  c.param = param;
-  return c;
-}
+using player_test::Cell;
 
 // Instrument 0: multi-sample with two samples, notes below C-4 on sample 0, from C-4 on sample
 // 1, B-7 and up on sample 2 (which it lacks). Instrument 1: a plain one-sample instrument.
-class InstrumentLoadTest : public ::testing::Test {
+class InstrumentLoadTest : public player_test::MemorySongFixture {
  protected:
   void SetUp() override {
-    pc::Bind(&machine_);
-    ResetPlayer();
-    song.periodMin = 4;
-    song.periodMax = 27392;
-    song.initialSpeed = 6;
-    song.initialTempo = 125;
-    song.initialGlobalVolume = 64;
-    song.patternRows.fill(63);
+    MemorySongFixture::SetUp();
+    channelCount_ = 1;
     song.instrumentCount = 2;
 
     const FarPtr multi{0, 0x5000};
@@ -91,34 +78,14 @@ class InstrumentLoadTest : public ::testing::Test {
     plain_.pan = 128;
     WriteSampleRecord(SampleRecordAt(1, 0), plain_);
   }
-  void TearDown() override { pc::Bind(nullptr); }
-
   // Stores pattern 0 from `rows` (row -> channel 0's cell) and starts the song on it.
   void Start(const std::map<int, PatternCell>& rows) {
-    FarPtr at{0, 0x6000};
-    song.patterns[0] = at;
-    for (int r = 0; r < 64; ++r) {
-      const auto row = rows.find(r);
-      if (row != rows.end()) rowBuffer[0] = row->second;
-      PackRow(at, 1);
-    }
-    song.orderCount = 1;
-    song.usedChannels = 1;
-    playback.interruptRate = 1250;
-    playback.frequencyConstant = kFrequencyConstants[1];
-    BuildVolumeTable(64);
-    ResetPlaybackState();
-    ResetChannels(0);
-  }
-  void PlayRows(int rows) {
-    for (int t = 0; t < 1000 && rows > 0; ++t) {
-      const std::uint32_t before = RowTickCount();
-      RunTick();
-      if (RowTickCount() != before) --rows;
-    }
+    std::map<int, player_test::Row> cells;
+    for (const auto& [row, cell] : rows) cells[row] = {{0, cell}};
+    Pattern(0, 64, cells);
+    MemorySongFixture::Start({0});
   }
 
-  platform::Machine machine_;
   SampleRecord plain_;
 };
 

@@ -10,23 +10,17 @@
 #include "player/engine/channel_update.h"
 #include "player/engine/tables.h"
 #include "player/loaders/song_model.h"
-#include "tests/player/player_pc.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
 
-using player_test::DecodeRegisterWrites;
-using player_test::PortTap;
 using player_test::RegisterWrite;
 
-class OutputStageTest : public ::testing::Test {
+class OutputStageTest : public player_test::CardRecorderFixture {
  protected:
   void SetUp() override {
-    machine_.MapPorts(0x220, 0x22F, &tap_);
-    machine_.MapPorts(0x320, 0x32F, &tap_);
-    tap_.reader = [](std::uint16_t) { return std::uint8_t{0}; };
-    pc::Bind(&machine_);
-    ResetPlayer();
+    CardRecorderFixture::SetUp();
     song.usedChannels = 1;
     song.periodMin = 4;
     song.periodMax = 27392;
@@ -35,17 +29,14 @@ class OutputStageTest : public ::testing::Test {
     playback.globalVolume = 64;
     channels[0].pitchFactor = 4096;
   }
-  void TearDown() override { pc::Bind(nullptr); }
   // Pan register values written during the update.
   std::vector<std::uint16_t> PanWrites() {
     std::vector<std::uint16_t> out;
-    for (const RegisterWrite& w : DecodeRegisterWrites(tap_.log, 0x220)) {
+    for (const RegisterWrite& w : CardRegisterWrites()) {
       if (w.reg == 0x0C) out.push_back(w.value);
     }
     return out;
   }
-  platform::Machine machine_;
-  PortTap tap_{nullptr};
 };
 
 TEST_F(OutputStageTest, ThePanningEnvelopeMovesThePanTowardsASide) {

@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "player/api/player.h"
 #include "player/loaders/song_model.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
@@ -18,15 +19,7 @@ PatternCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t effect
   return PatternCell{note, instrument, effect, param, volume};
 }
 
-class PackedRowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::Bind(&machine_);
-    ResetPlayer();
-  }
-  void TearDown() override { pc::Bind(nullptr); }
-  platform::Machine machine_;
-};
+class PackedRowTest : public player_test::BareMachineFixture {};
 
 TEST_F(PackedRowTest, RowsPackToTheirBytesAndReadBack) {
   constexpr std::uint8_t F = 0xFF;

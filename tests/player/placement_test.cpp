@@ -6,19 +6,12 @@
 #include "player/api/player.h"
 #include "player/loaders/module_file.h"
 #include "player/loaders/sample_upload.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
 
-class PlacementTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::Bind(&machine_);
-    ResetPlayer();
-  }
-  void TearDown() override { pc::Bind(nullptr); }
-  platform::Machine machine_;
-};
+class PlacementTest : public player_test::BareMachineFixture {};
 
 SampleRecord Sample(std::uint8_t kind, std::uint32_t bytes) {
   SampleRecord s;

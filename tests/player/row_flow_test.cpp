@@ -2,90 +2,26 @@
 // pending loops, breaks to rows the target pattern lacks, and patterns without stored rows.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 #include <vector>
 
-#include "platform/pc.h"
-#include "player/api/player.h"
 #include "player/engine/channel_state.h"
-#include "player/engine/sequencer.h"
-#include "player/engine/tables.h"
 #include "player/loaders/song_model.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
 
+using player_test::Cell;
 using Position = std::pair<int, int>;  // order, beatRow
 
-PatternCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t effect,
-                 std::uint8_t param) {
-  PatternCell c;
-  c.note = note;
-  c.instrument = instrument;
-  c.effect = effect;
-  c.param = param;
-  return c;
-}
-
-class RowFlowTest : public ::testing::Test {
+class RowFlowTest : public player_test::MemorySongFixture {
  protected:
   void SetUp() override {
-    pc::Bind(&machine_);
-    ResetPlayer();
-    song.periodMin = 4;
-    song.periodMax = 27392;
+    MemorySongFixture::SetUp();
+    channelCount_ = 2;
     song.initialSpeed = 2;
-    song.initialTempo = 125;
-    song.initialGlobalVolume = 64;
-    song.instrumentCount = 1;
-    song.instruments[0] = FarPtr{0, 0x5000};
-    pc::Poke8(pc::Offset(song.instruments[0], instrument_record::kSampleCount), 1);
-    SampleRecord s;
-    s.cardAddress = 0x1000;
-    s.end = 100;
-    s.volume = 40;
-    s.pitchFactor = 4096;
-    WriteSampleRecord(SampleRecordAt(0, 0), s);
   }
-  void TearDown() override { pc::Bind(nullptr); }
-
-  // Stores pattern `number` of `rows` rows; cells by row and channel.
-  void Pattern(int number, int rows, const std::map<int, std::map<int, PatternCell>>& cells) {
-    song.patternRows[number] = static_cast<std::uint8_t>(rows - 1);
-    song.patterns[number] = store_;
-    for (int r = 0; r < rows; ++r) {
-      const auto row = cells.find(r);
-      if (row != cells.end()) {
-        for (const auto& [channel, cell] : row->second) rowBuffer[channel] = cell;
-      }
-      PackRow(store_, kChannels);
-      store_ = Normalize(store_);
-    }
-  }
-  void Start(std::vector<std::uint8_t> orders) {
-    song.orderCount = static_cast<std::uint16_t>(orders.size());
-    for (std::size_t i = 0; i < orders.size(); ++i) song.orders[i] = orders[i];
-    song.usedChannels = kChannels;
-    playback.interruptRate = 1250;
-    playback.frequencyConstant = kFrequencyConstants[kChannels];
-    BuildVolumeTable(64);
-    ResetPlaybackState();
-    ResetChannels(0);
-  }
-  std::vector<Position> PlayRows(int rows) {
-    std::vector<Position> seen;
-    for (int t = 0; t < 10'000 && static_cast<int>(seen.size()) < rows; ++t) {
-      const std::uint32_t before = RowTickCount();
-      RunTick();
-      if (RowTickCount() != before) seen.emplace_back(playback.currentOrder, playback.beatRow);
-    }
-    return seen;
-  }
-
-  static constexpr int kChannels = 2;
-  platform::Machine machine_;
-  FarPtr store_{0, 0x6000};
 };
 
 TEST_F(RowFlowTest, ARepeatedRowReRunsItsEffectsButNotItsNoteAndLoopsWaitForTheDelay) {

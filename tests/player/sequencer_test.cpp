@@ -10,7 +10,7 @@
 #include "player/api/ultrasnd.h"
 #include "player/engine/channel_state.h"
 #include "player/loaders/song_model.h"
-#include "tests/player/player_pc.h"
+#include "tests/player/player_fixtures.h"
 #include "tests/player/player_songs.h"
 
 namespace player {
@@ -22,14 +22,10 @@ using player_test::PortTap;
 using player_test::RegisterWrite;
 
 // A bare machine: a recorder at the card's ports and a song without patterns.
-class EngineTest : public ::testing::Test {
+class EngineTest : public player_test::CardRecorderFixture {
  protected:
   void SetUp() override {
-    machine_.MapPorts(0x220, 0x22F, &tap_);
-    machine_.MapPorts(0x320, 0x32F, &tap_);
-    tap_.reader = [](std::uint16_t) { return std::uint8_t{0}; };
-    pc::Bind(&machine_);
-    ResetPlayer();
+    CardRecorderFixture::SetUp();
     song.orderCount = 1;
     song.patternRows.fill(63);
     song.periodMin = 4;
@@ -42,7 +38,6 @@ class EngineTest : public ::testing::Test {
     song.instruments[0] = FarPtr{0, 0x5000};
     pc::Poke8(pc::Offset(song.instruments[0], instrument_record::kSampleCount), 1);
   }
-  void TearDown() override { pc::Bind(nullptr); }
   void Start(std::uint16_t usedChannels, std::uint16_t rate) {
     song.usedChannels = usedChannels;
     playback.interruptRate = rate;
@@ -51,8 +46,6 @@ class EngineTest : public ::testing::Test {
     ResetPlaybackState();
     ResetChannels(0);
   }
-  platform::Machine machine_;
-  PortTap tap_{nullptr};
 };
 
 TEST_F(EngineTest, TicksComeAtTheTempoAndThePassesFollowThem) {

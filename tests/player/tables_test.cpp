@@ -9,6 +9,7 @@
 #include "player/engine/channel_update.h"
 #include "player/engine/sequencer.h"
 #include "player/loaders/song_model.h"
+#include "tests/player/player_fixtures.h"
 
 namespace player {
 namespace {
@@ -82,15 +83,7 @@ TEST(PitchTablesTest, VolumeTableAndWaveforms) {
   }
 }
 
-class EngineArithmeticTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::Bind(&machine_);
-    ResetPlayer();
-  }
-  void TearDown() override { pc::Bind(nullptr); }
-  platform::Machine machine_;
-};
+class EngineArithmeticTest : public player_test::BareMachineFixture {};
 
 TEST_F(EngineArithmeticTest, TickStepByTempoRuleAndInterruptRate) {
   struct Case {
