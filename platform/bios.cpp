@@ -80,8 +80,8 @@ Bios::Bios(Machine& machine, Pic& /*pic*/, Vga& vga) : machine_(machine), vga_(v
   // that a device interrupting on a line nobody hooked (a card on IRQ 2 finishing a DMA upload,
   // say) costs nothing, as on a PC/AT. The keyboard line has no data behind it here: the host
   // feeds the BIOS buffer directly.
-  const FarPtr master_eoi = machine_.RegisterHandler(
-      kSegment, "BIOS unexpected IRQ (master)", [this](Regs&) { machine_.Out8(0x20, 0x20); });
+  const FarPtr master_eoi = machine_.RegisterHandler(kSegment, "BIOS unexpected IRQ (master)",
+                                                     [this](Regs&) { machine_.Out8(0x20, 0x20); });
   const FarPtr slave_eoi =
       machine_.RegisterHandler(kSegment, "BIOS unexpected IRQ (slave)", [this](Regs&) {
         machine_.Out8(0xA0, 0x20);

@@ -14,7 +14,9 @@ std::string Hex(std::uint32_t value, int digits) {
   return text;
 }
 
-std::string FarText(FarPtr p) { return Hex(p.segment, 4) + ":" + Hex(p.offset, 4); }
+std::string FarText(FarPtr p) {
+  return Hex(p.segment, 4) + ":" + Hex(p.offset, 4);
+}
 
 }  // namespace
 
@@ -72,7 +74,9 @@ void Machine::Cancel(EventId id) {
   RecomputeNextEvent();
 }
 
-bool Machine::IsScheduled(EventId id) const { return events_.at(id).scheduled; }
+bool Machine::IsScheduled(EventId id) const {
+  return events_.at(id).scheduled;
+}
 
 void Machine::RecomputeNextEvent() {
   next_event_ = UINT64_MAX;
@@ -161,8 +165,7 @@ void Machine::DeliverInterrupts() {
   }
 }
 
-FarPtr Machine::RegisterHandler(std::uint16_t segment, std::string name,
-                                InterruptHandler handler) {
+FarPtr Machine::RegisterHandler(std::uint16_t segment, std::string name, InterruptHandler handler) {
   auto [it, fresh] = next_handler_offset_.try_emplace(segment, 0x0100);
   FarPtr where{it->second, segment};
   while (HasHandlerAt(where)) where.offset = static_cast<std::uint16_t>(where.offset + 16);
@@ -175,7 +178,9 @@ void Machine::RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler
   handlers_[where.Linear()] = Handler{std::move(name), std::move(handler)};
 }
 
-bool Machine::HasHandlerAt(FarPtr where) const { return handlers_.count(where.Linear()) != 0; }
+bool Machine::HasHandlerAt(FarPtr where) const {
+  return handlers_.count(where.Linear()) != 0;
+}
 
 std::string Machine::HandlerName(FarPtr where) const {
   auto it = handlers_.find(where.Linear());

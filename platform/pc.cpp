@@ -17,7 +17,9 @@ platform::Machine& Current() {
   return *g_machine;
 }
 
-bool IsBound() { return g_machine != nullptr; }
+bool IsBound() {
+  return g_machine != nullptr;
+}
 
 FarPtr RegisterHandler(std::string name, platform::InterruptHandler handler) {
   return Current().RegisterHandler(g_code_segment, std::move(name), std::move(handler));

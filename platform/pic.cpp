@@ -32,7 +32,9 @@ int Pic::Deliverable(int index) const {
   return -1;
 }
 
-bool Pic::HasDeliverable() const { return Deliverable(0) >= 0; }
+bool Pic::HasDeliverable() const {
+  return Deliverable(0) >= 0;
+}
 
 std::uint8_t Pic::Acknowledge() {
   const int line = Deliverable(0);

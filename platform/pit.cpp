@@ -26,7 +26,9 @@ void Pit::Restart() {
   ScheduleNext();
 }
 
-void Pit::ScheduleNext() { machine_.Schedule(event_, PeriodEnd(start_, periods_ + 1, divisor_)); }
+void Pit::ScheduleNext() {
+  machine_.Schedule(event_, PeriodEnd(start_, periods_ + 1, divisor_));
+}
 
 void Pit::Tick() {
   ++periods_;

@@ -41,8 +41,8 @@ class Pit : public PortDevice {
   bool read_high_ = false;
   bool latched_ = false;
   std::uint16_t latch_ = 0;
-  VirtualTime start_ = 0;        // when the current divisor began counting
-  std::uint64_t periods_ = 0;    // IRQs raised since start_
+  VirtualTime start_ = 0;      // when the current divisor began counting
+  std::uint64_t periods_ = 0;  // IRQs raised since start_
 };
 
 }  // namespace platform

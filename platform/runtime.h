@@ -77,7 +77,7 @@ int ParamCount();
 std::string ParamStr(int index);  // 1..ParamCount()
 
 // ---- Random numbers ----
-void Randomize();  // seed from the DOS time of day (INT 21h 2Ch)
+void Randomize();                           // seed from the DOS time of day (INT 21h 2Ch)
 std::uint16_t Random(std::uint16_t range);  // 0..range-1
 
 }  // namespace runtime

@@ -20,8 +20,8 @@
 #include "platform/gus/gus.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/runtime.h"
-#include "player/api/song_summary.h"
 #include "player/api/player.h"
+#include "player/api/song_summary.h"
 
 namespace krolplay {
 

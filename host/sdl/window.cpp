@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "host/four_three.h"
 #include "host/audio/sound_file_sink.h"
+#include "host/four_three.h"
 #include "host/launch_options.h"
 #include "host/sdl/sdl_keys.h"
 #include "platform/gus/gus.h"

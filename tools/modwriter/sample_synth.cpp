@@ -179,7 +179,8 @@ SynthSample Kick(const SynthRecipe& recipe) {
   std::vector<double> signal(static_cast<std::size_t>(length));
   double phase = 0;
   for (int i = 0; i < length; ++i) {
-    signal[i] = std::sin(phase) * Level(recipe.envelope, recipe.rate, i, 1, recipe.envelope.sustain);
+    signal[i] =
+        std::sin(phase) * Level(recipe.envelope, recipe.rate, i, 1, recipe.envelope.sustain);
     const double hz = k.toHz + (k.fromHz - k.toHz) * std::exp(-i / sweep);
     phase += 2 * kPi * hz / recipe.rate;
   }
@@ -209,8 +210,8 @@ SynthSample Noise(const SynthRecipe& recipe) {
     previous = white;
     const double body = n.toneHz > 0 ? std::sin(2 * kPi * n.toneHz * i / recipe.rate) : 0;
     const double mix = std::clamp(n.toneLevel, 0.0, 1.0);
-    signal[i] =
-        (v * (1 - mix) + body * mix) * Level(recipe.envelope, recipe.rate, i, 1, recipe.envelope.sustain);
+    signal[i] = (v * (1 - mix) + body * mix) *
+                Level(recipe.envelope, recipe.rate, i, 1, recipe.envelope.sustain);
   }
   FadeEnd(signal);
   return {Quantise(signal, recipe.amplitude), 0, 0};

@@ -248,8 +248,8 @@ Sample ParseSample(int line, const std::vector<std::string>& words) {
   if (synthesised) {
     SynthRecipe recipe;
     recipe.kind = wave == "tone"   ? SynthKind::kTone
-                : wave == "kick" ? SynthKind::kKick
-                                 : SynthKind::kNoise;
+                  : wave == "kick" ? SynthKind::kKick
+                                   : SynthKind::kNoise;
     recipe.length = length;
     recipe.amplitude = amplitude;
     recipe.loop = loop;
