@@ -20,6 +20,14 @@ std::uint8_t Plane0(ProgramHarness& h, int offset) {
   return h.pc().vga().Plane(0)[offset];
 }
 
+// The first dot with room for three more lines on the screen, or -1.
+int DotWithRoomBelow() {
+  for (int i = 0; i < display::kRainDotCount; ++i) {
+    if (display::RainDot(i) + 240 < 32000) return i;
+  }
+  return -1;
+}
+
 TEST(Rain, HookSavesAndRestoresTheVector) {
   ProgramHarness h;
   h.WriteFile("Shit.Stf", Content({"x"}, {""}));
@@ -109,11 +117,7 @@ TEST(Rain, ADotBlockedByTextReappearsBelowIt) {
   h.WriteFile("Shit.Stf", Content({"x"}, {""}));
   EXPECT_EQ(h.RunBody([&] {
     StageScreen();
-    // Find a dot with room for three more lines.
-    int dot = -1;
-    for (int i = 0; i < display::kRainDotCount && dot < 0; ++i) {
-      if (display::RainDot(i) + 240 < 32000) dot = i;
-    }
+    const int dot = DotWithRoomBelow();
     ASSERT_GE(dot, 0);
     const int p = display::RainDot(dot);
     display::SetMapMask(1);
@@ -136,10 +140,7 @@ TEST(Rain, OnlyPlaneZeroStopsADotAndA30hTextByteIsErased) {
   h.WriteFile("Shit.Stf", Content({"x"}, {""}));
   EXPECT_EQ(h.RunBody([&] {
     StageScreen();
-    int dot = -1;
-    for (int i = 0; i < display::kRainDotCount && dot < 0; ++i) {
-      if (display::RainDot(i) + 240 < 32000) dot = i;
-    }
+    const int dot = DotWithRoomBelow();
     ASSERT_GE(dot, 0);
     const int p = display::RainDot(dot);
     const auto at = [](int offset) {
