@@ -5,6 +5,7 @@
 #include "host/audio/sound_file_sink.h"
 #include "host/card_audio.h"
 #include "host/launch_options.h"
+#include "host/stop_signals.h"
 #include "platform/gus/gus.h"
 
 namespace host {
@@ -43,6 +44,8 @@ int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headles
       session.AddListener(audio.get());
     }
   }
+  StopSignals stop_signals;
+  session.AddListener(&stop_signals);
   int code = session.Run(program);
   if (wav) {
     if (const std::string error = audio->Finish(); !error.empty()) {

@@ -1,5 +1,6 @@
 // The headless front end: the session runs as fast as the host allows, with no window and no
-// audio device; sound goes only to the WAV file when one is asked for.
+// audio device; sound goes only to the WAV file when one is asked for. Ctrl+C (or SIGTERM)
+// works as closing the window.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "host/run_setup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -35,9 +37,16 @@ RunSetup PrepareRun(const LaunchOptions& options, std::optional<std::string_view
   if (script_text) {
     text = *script_text;
   } else if (options.script) {
-    std::ifstream in(*options.script, std::ios::binary);
-    if (!in) {
-      setup.error = "cannot read the script " + options.script->string();
+    // A directory opens like a file but reads as nothing: it would pass for an empty script.
+    std::ifstream in;
+    if (std::filesystem::is_directory(*options.script, ec)) {
+      errno = EISDIR;
+    } else {
+      in.open(*options.script, std::ios::binary);
+    }
+    if (!in.is_open()) {
+      setup.error =
+          "cannot read the script " + options.script->string() + ": " + std::strerror(errno);
       return setup;
     }
     std::ostringstream all;

@@ -68,7 +68,7 @@ std::string ParseLine(std::string_view rest, ScriptEvent& event) {
   const std::string_view verb = NextWord(rest);
   if (verb == "key") {
     const std::string_view name = NextWord(rest);
-    if (name.empty()) return "key needs a name";
+    if (name.empty()) return "key needs a name (after a blank # starts a comment: key Hash)";
     if (!rest.empty()) return "unexpected \"" + std::string(rest) + "\" after the key name";
     const auto key = KeyForName(name);
     if (!key) return "unknown key \"" + std::string(name) + "\"";

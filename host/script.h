@@ -2,7 +2,8 @@
 //   FRAME key NAME | FRAME mouse X Y | FRAME press left|right | FRAME release left|right |
 //   FRAME shot FILE.png | FRAME close | FRAME scan SS CC
 // (`scan` gives a key by its BIOS scan and character codes in hexadecimal, as recordings do.)
-// FRAME is the retrace count at which the event happens (0: before the program starts). A `#`
+// FRAME is the retrace count at which the event happens (0: before the program starts); a
+// second `close` stops the run at once, as a second close of the window does. A `#`
 // at the start of a line or after a blank starts a comment. Events keep their file order within
 // one frame.
 #pragma once

@@ -34,8 +34,13 @@ void Session::Console(std::string_view cp865) {
 
 int Session::Run(const std::function<void()>& program) {
   const auto& events = settings_.script.events;
-  while (next_event_ < events.size() && events[next_event_].frame == 0) {
-    Apply(events[next_event_++].action);
+  try {
+    while (next_event_ < events.size() && events[next_event_].frame == 0) {
+      Apply(events[next_event_++].action);
+    }
+  } catch (const HostStop&) {
+    // Closed twice before the program started.
+    return shot_failed_ ? kExitOutputFailed : 0;
   }
   int code = 0;
   if (settings_.stop_frame == 0u) {
@@ -116,9 +121,19 @@ void Session::Record(ScriptAction action) {
 }
 
 void Session::RequestClose() {
-  if (close_frame_) return;
   Record(CloseEvent{});
+  if (close_frame_) HardStop();
   close_frame_ = frame_;
+}
+
+void Session::RecordTo(std::ostream* out) {
+  record_ = out;
+  if (record_ == nullptr) return;
+  // The clock's start seeds the program (the window takes the time of day): without it the
+  // replay would differ.
+  *record_ << "# replay: krol --headless --seed " << settings_.machine.start_ticks
+           << " --script FILE, with the run's other options and program arguments\n";
+  record_->flush();
 }
 
 void Session::HardStop() {

@@ -1,8 +1,8 @@
 // One run of a DOS program on a fresh emulated PC, as both front ends drive it: the console goes
 // to a host stream (as UTF-8), script events and screenshots happen at their frames, a close
 // request ends the program through its own shutdown (Esc until it quits, a hard stop after a
-// grace period), the run stops at a given frame, and a front end gets every frame to present it
-// and feed input. Frame n is the n-th start of a vertical retrace.
+// grace period or at a second close), the run stops at a given frame, and a front end gets every
+// frame to present it and feed input. Frame n is the n-th start of a vertical retrace.
 #pragma once
 
 #include <cstdint>
@@ -59,15 +59,17 @@ class Session {
   // kExitOutputFailed when a screenshot could not be written.
   int Run(const std::function<void()>& program);
 
-  // As closing the window: from the next frame on the program is asked to quit.
+  // As closing the window: from this frame on the program is asked to quit. A second close
+  // means its own shutdown is not wanted any more: the run stops at once.
   void RequestClose();
   bool Closing() const { return close_frame_.has_value(); }
   // Ends the run at once (from within a frame).
   [[noreturn]] void HardStop();
 
   // Every input from here on (script, window, screenshots, close) goes to `out` as a script
-  // that replays the run headless, frame for frame; nullptr stops recording.
-  void RecordTo(std::ostream* out) { record_ = out; }
+  // that replays the run headless, frame for frame, with the seed its first line names;
+  // nullptr stops recording.
+  void RecordTo(std::ostream* out);
 
   // Input, as the host delivers it.
   bool PushKey(BiosKey key);

@@ -57,6 +57,12 @@ int main(int argc, char** argv) {
     options.shot_dir = *options.demo_tour;
     std::error_code ec;
     std::filesystem::create_directories(options.shot_dir, ec);
+    if (ec) {
+      // Said now, not after a whole tour whose every screenshot fails.
+      std::cerr << "krol: cannot create " << options.shot_dir.string() << ": " << ec.message()
+                << "\n";
+      return host::kExitOutputFailed;
+    }
     script_text = krol_app::kDemoTour;
   }
   host::RunSetup setup =

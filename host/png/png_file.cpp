@@ -25,27 +25,30 @@ void ReportError(png_structp png, png_const_charp message) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+// Takes away a file that could not be written to the end: a truncated PNG must not pass for a
+// screenshot.
+std::string Failed(const std::filesystem::path& file, const std::string& why) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return file.string() + ": " + why;
+}
 
-std::string WritePngRgb(const std::filesystem::path& file, const std::uint8_t* rgb, int width,
-                        int height) {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out) return file.string() + ": " + std::strerror(errno);
-
+// Encodes the image into `out`; returns "" or what went wrong.
+std::string Encode(std::FILE* out, const std::uint8_t* rgb, int width, int height) {
   std::string error;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, ReportError, IgnoreWarning);
-  if (png == nullptr) return file.string() + ": cannot start the PNG encoder";
+  if (png == nullptr) return "cannot start the PNG encoder";
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return file.string() + ": cannot start the PNG encoder";
+    return "cannot start the PNG encoder";
   }
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
-    return file.string() + ": " + error;
+    return error;
   }
-  png_init_io(png, out.get());
+  png_init_io(png, out);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 6);
@@ -55,11 +58,25 @@ std::string WritePngRgb(const std::filesystem::path& file, const std::uint8_t* r
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return "";
+}
 
-  if (std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0) {
-    return file.string() + ": " + std::strerror(errno);
+}  // namespace
+
+std::string WritePngRgb(const std::filesystem::path& file, const std::uint8_t* rgb, int width,
+                        int height) {
+  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+  if (!out) return file.string() + ": " + std::strerror(errno);
+  if (std::string error = Encode(out.get(), rgb, width, height); !error.empty()) {
+    out.reset();
+    return Failed(file, error);
   }
-  if (std::fclose(out.release()) != 0) return file.string() + ": " + std::strerror(errno);
+  if (std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0) {
+    const std::string why = std::strerror(errno);
+    out.reset();
+    return Failed(file, why);
+  }
+  if (std::fclose(out.release()) != 0) return Failed(file, std::strerror(errno));
   return "";
 }
 

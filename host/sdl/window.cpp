@@ -122,8 +122,7 @@ void Window::PollEvents(Session& session) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        // A second close means the program's own shutdown is not wanted any more.
-        if (session.Closing()) session.HardStop();
+        // A second close stops the run at once.
         session.RequestClose();
         break;
       case SDL_KEYDOWN:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,28 @@ TEST_F(PngFileTest, UnwritablePathIsReportedWithItsName) {
   const auto rgb = Pattern(4, 4);
   const fs::path file = dir_ / "no such dir" / "a.png";
   const std::string error = WritePngRgb(file, rgb.data(), 4, 4);
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A write that fails half-way (here: the file-size limit, as a full disk would) leaves no
+// truncated file behind, and the old screenshot of that name does not survive as if it were new.
+TEST_F(PngFileTest, FailedWriteLeavesNoPartialFile) {
+  const auto rgb = Pattern(640, 400);
+  const fs::path file = dir_ / "a.png";
+  ASSERT_EQ(WritePngRgb(file, rgb.data(), 640, 400), "");
+  ASSERT_GT(fs::file_size(file), 4096u);
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = WritePngRgb(file, rgb.data(), 640, 400);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(file));
 }

@@ -65,7 +65,7 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLine) {
       {"10 key F11", "unknown key"},
       {"10 key F0", "unknown key"},
       {"10 key Up Down", "after the key name"},
-      {"10 key #", "key needs a name"},
+      {"10 key #", "key needs a name (after a blank # starts a comment: key Hash)"},
       {"10 mouse 5", "mouse needs X Y"},
       {"10 mouse 640 0", "outside 640x400"},
       {"10 mouse 0 400", "outside 640x400"},

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/headless.h"
 #include "host/launch_options.h"
+#include "host/run_setup.h"
 #include "platform/bios.h"
 #include "platform/mouse.h"
 #include "platform/pc.h"
@@ -294,16 +297,26 @@ TEST_F(SessionTest, CloseEndsTheProgramThroughItsOwnWayOut) {
 
 TEST_F(SessionTest, CloseFallsBackToAHardStop) {
   UseScript("10 close\n");
-  const int code = Run([] {
+  auto deaf = [] {
     for (;;) {
       TakeKey();
       NextRetrace();
     }
-  });
-  EXPECT_EQ(code, 0);
+  };
+  EXPECT_EQ(Run(deaf), 0);
   EXPECT_TRUE(session_->stopped());
   EXPECT_EQ(session_->frame(), 10 + Session::kCloseGraceFrames);
   EXPECT_NE(diagnostics_.str().find("did not end"), std::string::npos);
+
+  // A second close, as in the window, stops at once (and so does its replay).
+  UseScript("10 close\n25 close\n");
+  EXPECT_EQ(Run(deaf), 0);
+  EXPECT_TRUE(session_->stopped());
+  EXPECT_EQ(session_->frame(), 25u);
+  UseScript("0 close\n0 close\n");
+  bool ran = false;
+  EXPECT_EQ(Run([&] { ran = true; }), 0);
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(SessionTest, MachineFaultIsReportedLoudly) {
@@ -361,9 +374,67 @@ TEST_F(SessionTest, RecordingReplaysTheRunExactly) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("30 close"), std::string::npos) << text.str();
+  // It names the clock start that seeded the run, as a --seed that gives it back.
+  const std::string seed = "--seed " + std::to_string(settings_.machine.start_ticks) + " --script";
+  EXPECT_EQ(text.str().rfind("# replay: krol --headless " + seed, 0), 0u) << text.str();
+  EXPECT_EQ(StartTicksForSeed(settings_.machine.start_ticks), settings_.machine.start_ticks);
   UseScript(text.str());
   ASSERT_EQ(Run(program), 0);
   EXPECT_EQ(console_.str(), first);
+}
+
+// Ctrl+C or SIGTERM in a headless run: the first ends the program through its own way out
+// (so the WAV file gets finished), the second stops at once; the handlers go with the run.
+TEST_F(SessionTest, HeadlessInterruptClosesThenStops) {
+  settings_.machine.card_installed = true;
+  HeadlessSettings headless;
+  headless.wav = dir_ / "a.wav";
+  std::ostringstream out, err;
+  const int code = RunHeadless(
+      settings_, headless,
+      [] {
+        for (int i = 0; i < 5; ++i) NextRetrace();
+        std::raise(SIGTERM);
+        for (int level = 2;;) {
+          if ((TakeKey() & 0xFF) == 0x1B && --level == 0) {
+            runtime::WriteLn("bye");
+            return;
+          }
+          NextRetrace();
+        }
+      },
+      out, err);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.str(), "bye\n");
+  EXPECT_NE(err.str().find("interrupted"), std::string::npos) << err.str();
+  // A finished WAV file: its RIFF size covers the whole file.
+  std::ifstream wav_file(dir_ / "a.wav", std::ios::binary);
+  const std::string wav{std::istreambuf_iterator<char>(wav_file), {}};
+  ASSERT_GT(wav.size(), 44u);
+  const auto riff = static_cast<std::uint32_t>(
+      static_cast<std::uint8_t>(wav[4]) | static_cast<std::uint8_t>(wav[5]) << 8 |
+      static_cast<std::uint8_t>(wav[6]) << 16 | static_cast<std::uint8_t>(wav[7]) << 24);
+  EXPECT_EQ(riff, wav.size() - 8);
+
+  out.str("");
+  headless.wav.reset();
+  EXPECT_EQ(RunHeadless(
+                settings_, headless,
+                [] {
+                  NextRetrace();
+                  std::raise(SIGTERM);
+                  std::raise(SIGTERM);
+                  for (;;) {
+                    TakeKey();
+                    NextRetrace();
+                  }
+                },
+                out, err),
+            0);
+  EXPECT_EQ(out.str(), "");
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(SessionTest, HeadlessRunnerReportsAnUnwritableRecording) {

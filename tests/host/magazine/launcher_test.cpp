@@ -169,6 +169,16 @@ TEST_F(LauncherTest, DemoTourWritesItsScreenshotsAndSaysWhere) {
   }
   EXPECT_EQ(listed, 6) << r.out;
   EXPECT_FALSE(fs::exists(run_ / "shit.stf"));
+
+  // A directory it cannot make is reported before the tour, not as six failed screenshots.
+  std::ofstream(dir_ / "file") << "x";
+  const ProcessResult blocked =
+      RunKrol({"--demo-tour", (dir_ / "file" / "demo").string(), "--dir", run_.string()});
+  EXPECT_EQ(blocked.exit_code, 121);
+  EXPECT_NE(blocked.err.find("cannot create " + (dir_ / "file" / "demo").string()),
+            std::string::npos)
+      << blocked.err;
+  EXPECT_EQ(blocked.out, "");
 }
 
 // Frames, rate and channels of a sound file, and whether any sample after `from` is not silent.
