@@ -6,6 +6,7 @@
 
 #include "apps/krolplay/options.h"
 #include "apps/krolplay/session.h"
+#include "host/launch_options.h"
 #include "platform/machine.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     return krolplay::RunSession(*options);
   } catch (const platform::MachineFault& e) {
     std::cerr << "krolplay: the emulated machine stopped: " << e.what() << "\n";
+    return host::kExitMachineFault;
   } catch (const std::exception& e) {
     std::cerr << "krolplay: " << e.what() << "\n";
   }

@@ -1,6 +1,10 @@
 #include "apps/krolplay/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/launch_options.h"
 
 namespace krolplay {
 
@@ -12,7 +16,19 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   app.add_option("FILE", module, "MOD file")->required();
   app.add_option("--render", render, "render to this sound file (type by extension) and exit");
   app.add_option("--seconds", seconds, "play or render exactly this long")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            // A NaN would never be reached and a huge value overflows the virtual clock.
+            if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 ||
+                value > kLongestSeconds) {
+              return "must be a number of seconds above 0 and at most " +
+                     std::to_string(static_cast<int>(kLongestSeconds));
+            }
+            return {};
+          },
+          "SECONDS"));
   app.add_option("--loops", o.loops, "extra passes after the first (render without --seconds)")
       ->check(CLI::Range(0, 100));
   app.add_option("--rate", o.rate, "output rate in Hz")->check(CLI::Range(8000, 192000));
@@ -28,7 +44,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    exitCode = app.exit(e);
+    exitCode = app.exit(e) == 0 ? 0 : host::kExitUsage;
     return std::nullopt;
   }
   o.module = module;

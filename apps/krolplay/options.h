@@ -22,8 +22,11 @@ struct Options {
   std::string ultrasnd = "220,1,1,11,5";
 };
 
+// The longest --seconds: a day.
+inline constexpr double kLongestSeconds = 24 * 60 * 60;
+
 // Parses argv; on --help or a bad command line prints the message and returns the exit code
-// in `exitCode` (0 for help).
+// in `exitCode` (0 for help, the launchers' usage code otherwise).
 std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode);
 
 }  // namespace krolplay

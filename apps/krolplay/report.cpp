@@ -15,6 +15,15 @@ std::string Hex2(unsigned v) {
   return text;
 }
 
+// Names come from the file: control bytes in them must not reach a terminal as commands.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '.';
+  }
+  return text;
+}
+
 std::string Duration(double seconds) {
   char text[32];
   const int whole = static_cast<int>(seconds);
@@ -60,7 +69,7 @@ const char* LoadResultText(int result) {
 void PrintInfo(std::ostream& out, const player::SongLength& length) {
   const player::SongSummary s = player::SummarizeSong();
   out << "format:       " << FormatName(s.formatKind) << "\n";
-  out << "title:        " << s.title << "\n";
+  out << "title:        " << Printable(s.title) << "\n";
   out << "channels:     " << s.channelCount << " declared, " << s.usedChannels << " used\n";
   out << "orders:       " << s.orderCount << "\n";
   out << "patterns:     " << s.patternCount << "\n";
@@ -85,7 +94,7 @@ void PrintDump(std::ostream& out) {
   for (int i = 0; i < s.instrumentCount; ++i) {
     const player::InstrumentSummary in = player::SummarizeInstrument(i);
     if (in.sampleCount == 0 && in.name.empty()) continue;
-    out << "instrument " << Hex2(static_cast<unsigned>(i)) << " \"" << in.name << "\"";
+    out << "instrument " << Hex2(static_cast<unsigned>(i)) << " \"" << Printable(in.name) << "\"";
     if (in.sampleCount > 0) {
       const player::SampleRecord& r = in.sample;
       out << " at " << r.cardAddress << " end " << r.end << " length " << r.length << " loop "

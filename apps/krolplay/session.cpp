@@ -1,21 +1,26 @@
 #include "apps/krolplay/session.h"
 
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
+#include "apps/krolplay/heard_position.h"
 #include "apps/krolplay/output.h"
 #include "apps/krolplay/report.h"
 #include "apps/krolplay/terminal.h"
 #include "host/audio/audio_path.h"
 #include "host/audio/sdl_sink.h"
 #include "host/audio/sound_file_sink.h"
+#include "host/caught_signals.h"
+#include "host/launch_options.h"
 #include "platform/dos.h"
 #include "platform/gus/gus.h"
 #include "platform/pc/emulated_pc.h"
@@ -58,8 +63,13 @@ std::unique_ptr<ModuleLocation> Locate(const fs::path& module) {
   location->directory = absolute.parent_path();
   location->dosName = absolute.filename().string();
   if (!DosCanName(location->dosName)) {
-    location->copyDirectory = fs::temp_directory_path() / ("krolplay-" + std::to_string(getpid()));
-    fs::create_directories(location->copyDirectory);
+    // A fresh directory of our own: it is removed with everything in it at the end.
+    std::string pattern = (fs::temp_directory_path() / "krolplay-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary directory in " +
+                               fs::temp_directory_path().string());
+    }
+    location->copyDirectory = pattern;
     location->dosName = "MODULE.MOD";
     fs::copy_file(absolute, location->copyDirectory / location->dosName,
                   fs::copy_options::overwrite_existing);
@@ -121,6 +131,11 @@ struct Playback {
     }
     std::vector<platform::AudioChunk> chunks;
     if (pc.gus() != nullptr) pc.gus()->DrainOutput(chunks);  // the load's silence
+    if (UltrasndPort() == 0) {
+      std::cerr << "krolplay: warning: "
+                << (options.ultrasnd.empty() ? "no ULTRASND" : "the ULTRASND value names no card")
+                << ", so the player stays silent\n";
+    }
     StartPlayback(static_cast<std::uint8_t>(options.amplification),
                   static_cast<std::uint8_t>(static_cast<std::int8_t>(options.separation)),
                   cardTimer);
@@ -130,9 +145,11 @@ struct Playback {
       } else {
         PlayLive();
       }
+    } catch (const platform::MachineFault&) {
+      throw;  // the machine cannot be stopped cleanly any more
     } catch (const std::exception& e) {
       error = e.what();
-      exitCode = 1;
+      exitCode = host::kExitOutputFailed;
     }
     StopPlayback();
     FreeModule();
@@ -150,52 +167,73 @@ struct Playback {
       total = end + kFadeSeconds;
     }
     host::SoundFileSink file(*options.render, options.rate);
-    ExactLengthSink exact(file, static_cast<std::uint64_t>(std::llround(total * options.rate)));
-    host::AudioPath path(exact);
-    std::vector<platform::AudioChunk> chunks;
-    const platform::VirtualTime start = pc.machine().Now();
-    const auto end = start + static_cast<platform::VirtualTime>(total * platform::kNanosPerSecond);
-    // A little more than asked, so that the resampler has everything it needs for the last
-    // frames; the exact-length sink drops the rest.
-    const platform::VirtualTime stop = end + platform::kNanosPerSecond / 10;
-    while (pc.machine().Now() < stop) {
-      Advance(pc, path, fade.get(), std::min(kStep, stop - pc.machine().Now()), chunks);
+    host::CaughtSignals signals;
+    try {
+      ExactLengthSink exact(file, static_cast<std::uint64_t>(std::llround(total * options.rate)));
+      host::AudioPath path(exact);
+      std::vector<platform::AudioChunk> chunks;
+      const platform::VirtualTime start = pc.machine().Now();
+      const auto end =
+          start + static_cast<platform::VirtualTime>(total * platform::kNanosPerSecond);
+      // A little more than asked, so that the resampler has everything it needs for the last
+      // frames; the exact-length sink drops the rest.
+      const platform::VirtualTime stop = end + platform::kNanosPerSecond / 10;
+      while (pc.machine().Now() < stop) {
+        if (signals.count() > 0) {
+          file.Discard();
+          error = "interrupted; " + options.render->string() + " was not written";
+          exitCode = 128 + signals.last();
+          return;
+        }
+        Advance(pc, path, fade.get(), std::min(kStep, stop - pc.machine().Now()), chunks);
+      }
+      path.Finish();
+    } catch (...) {
+      file.Discard();  // no half-written file behind a failed render
+      throw;
     }
-    path.Finish();
   }
 
   void PlayLive() {
     host::SdlSink speaker(options.rate);
     host::AudioPath path(speaker);
     Terminal terminal;
+    HeardPosition heard;
     std::vector<platform::AudioChunk> chunks;
     const platform::VirtualTime start = pc.machine().Now();
+    auto made = [&] {
+      return static_cast<double>(pc.machine().Now() - start) / platform::kNanosPerSecond;
+    };
+    heard.Record(0, player::CurrentPosition());
     const auto ahead = static_cast<std::size_t>(options.rate / 5);
+    bool making = true;
     int shown = -1;
     while (!terminal.StopRequested()) {
-      const double played =
-          static_cast<double>(pc.machine().Now() - start) / platform::kNanosPerSecond;
-      if (options.seconds && played >= *options.seconds) break;
-      if (speaker.QueuedFrames() < ahead) {
+      if (making && options.seconds && made() >= *options.seconds) {
+        making = false;
+        path.Finish();  // the resampler's last frames
+      }
+      const std::size_t queued = speaker.QueuedFrames();
+      if (!making && queued == 0) break;  // what was queued has played out
+      if (making && queued < ahead) {
         Advance(pc, path, nullptr, kStep, chunks);
+        heard.Record(made(), player::CurrentPosition());
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      const int tenth = static_cast<int>(played * 10);
+      const double playing =
+          std::max(0.0, made() - static_cast<double>(speaker.QueuedFrames()) / options.rate);
+      const int tenth = static_cast<int>(playing * 10);
       if (tenth != shown) {
         shown = tenth;
-        const player::PlayPosition p = player::CurrentPosition();
+        const player::PlayPosition p = heard.At(playing);
         char line[96];
         std::snprintf(line, sizeof line, "order %3d/%d  pattern %3d  row %2d  %s", p.order,
-                      player::song.orderCount, p.pattern, p.row, Clock(played).c_str());
+                      player::song.orderCount, p.pattern, p.row, Clock(playing).c_str());
         terminal.Progress(line);
       }
     }
     terminal.EndProgress();
-    // Let what is queued play out, unless the listener asked to stop.
-    while (!terminal.StopRequested() && speaker.QueuedFrames() > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
   }
 };
 

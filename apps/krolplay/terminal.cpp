@@ -3,26 +3,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 namespace krolplay {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
 termios saved{};
-
-void OnSignal(int) {
-  interrupted = 1;
-}
 
 }  // namespace
 
 Terminal::Terminal() {
-  interrupted = 0;
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   tty_out_ = isatty(STDOUT_FILENO) != 0;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
     termios raw = saved;
@@ -36,18 +27,16 @@ Terminal::Terminal() {
 Terminal::~Terminal() {
   EndProgress();
   if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
 }
 
 bool Terminal::StopRequested() {
   if (raw_) {
     char c = 0;
     while (read(STDIN_FILENO, &c, 1) == 1) {
-      if (c == 'q' || c == 'Q') interrupted = 1;
+      if (c == 'q' || c == 'Q') quit_ = true;
     }
   }
-  return interrupted != 0;
+  return quit_ || signals_.count() > 0;
 }
 
 void Terminal::Progress(const std::string& line) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/caught_signals.h"
+
 namespace krolplay {
 
 class Terminal {
@@ -20,6 +22,8 @@ class Terminal {
   void EndProgress();
 
  private:
+  host::CaughtSignals signals_;
+  bool quit_ = false;
   bool raw_ = false;
   bool tty_out_ = false;
   bool shown_ = false;

@@ -56,9 +56,14 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
     throw std::runtime_error("this build cannot write sound files of the type of \"" +
                              path.string() + "\"");
   }
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file_ == nullptr) {
-    throw std::runtime_error("cannot create \"" + path.string() + "\": " + sf_strerror(nullptr));
+    const std::string reason = sf_strerror(nullptr);
+    // The library may create the file before it finds it cannot write this type at this rate.
+    if (!existed) std::filesystem::remove(path, ec);
+    throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
   }
 }
 
@@ -70,7 +75,9 @@ void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
   if (file_ == nullptr || count == 0) return;
   const sf_count_t written = sf_writef_short(file_, frames, static_cast<sf_count_t>(count));
   if (written != static_cast<sf_count_t>(count)) {
-    throw std::runtime_error("cannot write \"" + path_.string() + "\": " + sf_strerror(file_));
+    const std::string reason = sf_strerror(file_);
+    Discard();  // a cut-off file would pass for a short recording
+    throw std::runtime_error("cannot write \"" + path_.string() + "\": " + reason);
   }
 }
 
@@ -78,7 +85,19 @@ void SoundFileSink::Finish() {
   if (file_ == nullptr) return;
   const int result = sf_close(file_);
   file_ = nullptr;
-  if (result != 0) throw std::runtime_error("cannot complete \"" + path_.string() + "\"");
+  if (result != 0) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    throw std::runtime_error("cannot complete \"" + path_.string() + "\"");
+  }
+}
+
+void SoundFileSink::Discard() {
+  if (file_ == nullptr) return;
+  sf_close(file_);
+  file_ = nullptr;
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
 }
 
 }  // namespace host

@@ -67,6 +67,27 @@ TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused)
   EXPECT_EQ(SoundFileSink::FormatFor("noextension"), 0);
 }
 
+TEST(SoundFileSinkTest, AGivenUpFileIsRemovedAndAFailedOpenLeavesNone) {
+  krol_test::TempDir dir{"krol-sinks"};
+  const std::vector<std::int16_t> frames = Ramp(1'000);
+  {
+    SoundFileSink sink(dir.path() / "gone.wav", 44'100);
+    sink.Write(frames.data(), 1'000);
+    sink.Discard();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone.wav"));
+  {
+    SoundFileSink sink(dir.path() / "kept.wav", 44'100);
+    sink.Write(frames.data(), 1'000);
+    sink.Finish();
+    sink.Discard();  // too late: the file is complete
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "kept.wav"));
+  // The library creates the file before it refuses this rate for this type.
+  EXPECT_THROW(SoundFileSink(dir.path() / "odd.mp3", 12'345), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "odd.mp3"));
+}
+
 TEST(SdlSinkTest, QueuesWhatIsWrittenUntilItPlays) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlSink sink(48'000, /*paused=*/true);

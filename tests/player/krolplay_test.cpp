@@ -1,4 +1,5 @@
-// The krolplay command as a process: exit codes of failed loads, render lengths, --info.
+// The krolplay command as a process: exit codes of failed loads and bad command lines, render
+// lengths, --info, odd file names, failed outputs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -30,8 +31,9 @@ class KrolplayTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
   // Runs krolplay with `args`; returns its exit code, with its output in out_ and err_.
-  int Run(const std::string& args) {
-    const std::string command = "'" + program_.string() + "' " + args + " >'" +
+  // `prefix` goes before the command in the shell (limits, environment).
+  int Run(const std::string& args, const std::string& prefix = "") {
+    const std::string command = prefix + "'" + program_.string() + "' " + args + " >'" +
                                 (dir_ / "out.txt").string() + "' 2>'" +
                                 (dir_ / "err.txt").string() + "' </dev/null";
     const int status = std::system(command.c_str());
@@ -99,7 +101,82 @@ TEST_F(KrolplayTest, RenderLengthsAndInfo) {
   EXPECT_EQ(WavFrames("b.wav"), static_cast<std::uint64_t>((7.8 + 2 * 7.68 + 2.0) * 22050 + 0.5));
   ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("c.wav") + " --seconds 1.25 --pc-timer"), 0);
   EXPECT_EQ(WavFrames("c.wav"), 55125u);
-  EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("d.xyz") + " --seconds 1"), 1);
+}
+
+TEST_F(KrolplayTest, BadCommandLinesExitWithTheUsageCode) {
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  // Not the codes of failed loads (1, 3, 4, 5), and never a hang on a length that is no number.
+  for (const char* args :
+       {"another.mod", "--bogus", "--seconds 0", "--seconds -1", "--seconds nan", "--seconds inf",
+        "--seconds 1e30", "--seconds 2x", "--rate 100", "--loops 101"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("x.wav") + " " + args), 120);
+    EXPECT_FALSE(err_.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "x.wav"));
+  }
+  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_NE(out_.find("--render"), std::string::npos);
+}
+
+TEST_F(KrolplayTest, AFailedOutputSaysSoAndLeavesNoFileBehind) {
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("d.xyz") + " --seconds 1"), 121);
+  EXPECT_NE(err_.find("d.xyz"), std::string::npos) << err_;
+  EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("no/such/dir.wav") + " --seconds 1"), 121);
+  // A disk that fills up half-way: the file is cut off by the size limit and must go.
+  EXPECT_EQ(Run("--seconds 30 --render " + Path("full.wav") + " " + Path("song.mod"),
+                "trap '' XFSZ; ulimit -f 64; "),
+            121);
+  EXPECT_NE(err_.find("cannot write"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "full.wav"));
+}
+
+TEST_F(KrolplayTest, AnyHostFileNamePlaysAndNoCopyIsLeftBehind) {
+  modwriter::Module upper = player_test::EveryChannelPlays(4);
+  upper.title = "upper";
+  modwriter::Module lower = upper;
+  lower.title = "lower";
+  // x.mod differs from X.MOD only in case; some names need a copy under a name DOS can take.
+  const char* const names[] = {"my song.mod", "a\\b.mod", "c:d.mod", "\xc3\x86\xc3\x98.mod",
+                               "two..dots",   "X.MOD",    "x.mod"};
+  for (const char* name : names) {
+    Write(name, modwriter::WriteMod(std::string(name) == "x.mod" ? lower : upper));
+  }
+  fs::create_directory(dir_ / "tmp");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run(Path(name) + " --info", "TMPDIR=" + Path("tmp") + " "), 0) << err_;
+    const bool isLower = std::string(name) == "x.mod";
+    EXPECT_NE(out_.find(isLower ? "title:        lower" : "title:        upper"), std::string::npos)
+        << out_;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  }
+}
+
+TEST_F(KrolplayTest, AnUltrasndThatNamesNoCardWarnsOfTheSilence) {
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  for (const char* value : {"''", "garbage"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(
+        Run(Path("song.mod") + " --seconds 0.5 --render " + Path("s.wav") + " --ultrasnd " + value),
+        0);
+    EXPECT_NE(err_.find("stays silent"), std::string::npos) << err_;
+  }
+  EXPECT_EQ(Run(Path("song.mod") + " --seconds 0.5 --render " + Path("s.wav")), 0);
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(KrolplayTest, NamesFromTheFileCannotCommandTheTerminal) {
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.title =
+      "a\x1b]0;x\x07"
+      "b\x7f";
+  m.samples[0].name = "\x1b[2Jwipe";
+  Write("names.mod", modwriter::WriteMod(m));
+  ASSERT_EQ(Run(Path("names.mod") + " --info --dump"), 0) << err_;
+  EXPECT_NE(out_.find("title:        a.]0;x.b.\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("\".[2Jwipe\""), std::string::npos) << out_;
+  EXPECT_EQ(out_.find_first_of("\x1b\x07\x7f"), std::string::npos);
 }
 
 TEST_F(KrolplayTest, DumpShowsTheDecodedCells) {
