@@ -8,7 +8,10 @@ dir=${KROL_BUILD_DIR:-$root/build}
 KROL_BUILD_DIR=$dir "$root/scripts/build.sh"
 krol=$dir/apps/krol/krol
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$krol" "$@"
+  status=0
+  "$krol" "$@" || status=$?
+  # 123: a display is named but the window cannot open on it (a stale session, say).
+  [ "$status" -eq 123 ] || exit "$status"
 fi
 out=${KROL_DEMO_DIR:-$root/out/demo}
 mkdir -p "$out"
