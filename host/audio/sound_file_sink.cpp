@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,16 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
   if (!sf_format_check(&info)) {
     throw std::runtime_error("this build cannot write sound files of the type of \"" +
                              path.string() + "\"");
+  }
+  // MPEG audio knows nine rates only. Asked first, because the library would otherwise empty an
+  // existing file (and leak its encoder) before it refuses the rate.
+  static constexpr int kMpegRates[] = {8000,  11025, 12000, 16000, 22050,
+                                       24000, 32000, 44100, 48000};
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+      std::find(std::begin(kMpegRates), std::end(kMpegRates), rate) == std::end(kMpegRates)) {
+    throw std::runtime_error("cannot create \"" + path.string() + "\" at " + std::to_string(rate) +
+                             " Hz: MP3 files take 8000, 11025, 12000, 16000, 22050, 24000, "
+                             "32000, 44100 or 48000 Hz");
   }
   std::error_code ec;
   const bool existed = std::filesystem::exists(path, ec);

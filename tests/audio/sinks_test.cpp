@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "host/audio/sdl_sink.h"
@@ -83,9 +84,13 @@ TEST(SoundFileSinkTest, AGivenUpFileIsRemovedAndAFailedOpenLeavesNone) {
     sink.Discard();  // too late: the file is complete
   }
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "kept.wav"));
-  // The library creates the file before it refuses this rate for this type.
+  // A rate MP3 cannot take is refused before anything is touched: no new file, and an existing
+  // one keeps its bytes.
   EXPECT_THROW(SoundFileSink(dir.path() / "odd.mp3", 12'345), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "odd.mp3"));
+  std::ofstream(dir.path() / "old.mp3") << "old";
+  EXPECT_THROW(SoundFileSink(dir.path() / "old.mp3", 12'345), std::runtime_error);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "old.mp3"), 3u);
 }
 
 TEST(SdlSinkTest, QueuesWhatIsWrittenUntilItPlays) {
