@@ -34,6 +34,15 @@ void CallDriver(pc::Regs& r) {
   pc::Int(0x33, r);
 }
 
+// A driver function that takes two values in CX and DX and returns nothing the program uses.
+void CallDriver(std::uint16_t function, std::uint16_t cx, std::uint16_t dx) {
+  pc::Regs r;
+  r.ax = function;
+  r.cx = cx;
+  r.dx = dx;
+  CallDriver(r);
+}
+
 void SaveUnder() {
   g_saved_offset = static_cast<std::uint16_t>(MouseY * 80 + MouseX / 8);
   g_saved_shift = static_cast<std::uint8_t>(MouseX % 8);
@@ -94,29 +103,17 @@ void MouseRead() {
 }
 
 void MouseSetPos(std::uint16_t x, std::uint16_t y) {
-  pc::Regs r;
-  r.ax = 0x0004;
-  r.cx = x;
-  r.dx = y;
-  CallDriver(r);
+  CallDriver(0x0004, x, y);
 }
 
 void MouseSetColumns(std::uint16_t min, std::uint16_t max) {
   if (MousePresent == 0) return;
-  pc::Regs r;
-  r.ax = 0x0007;
-  r.cx = min;
-  r.dx = max;
-  CallDriver(r);
+  CallDriver(0x0007, min, max);
 }
 
 void MouseSetRows(std::uint16_t min, std::uint16_t max) {
   if (MousePresent == 0) return;
-  pc::Regs r;
-  r.ax = 0x0008;
-  r.cx = min;
-  r.dx = max;
-  CallDriver(r);
+  CallDriver(0x0008, min, max);
 }
 
 void MouseUpdate() {

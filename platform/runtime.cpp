@@ -262,33 +262,33 @@ void Assign(File& f, std::string_view name) {
   f.open = false;
 }
 
-void Rewrite(File& f) {
+namespace {
+
+// Creates (3Ch, `ax` = 3C00h) or opens (3Dh with the file mode) `f` by name; the handle DOS
+// gives becomes the file's.
+void OpenByName(File& f, std::uint16_t ax, const char* doing) {
   Require();
   CloseQuietly(f);
-  const FarPtr name = PutName(f, "creating");
+  const FarPtr name = PutName(f, doing);
   Regs r;
-  r.set_ah(0x3C);
-  r.cx = 0;
+  r.ax = ax;
+  r.cx = 0;  // attributes of a created file: none
   r.ds = name.segment;
   r.dx = name.offset;
   r = Dos(r);
-  if (r.carry()) FileFailure(r.ax, "creating", f);
+  if (r.carry()) FileFailure(r.ax, doing, f);
   f.handle = r.ax;
   f.open = true;
 }
 
+}  // namespace
+
+void Rewrite(File& f) {
+  OpenByName(f, 0x3C00, "creating");
+}
+
 void Reset(File& f) {
-  Require();
-  CloseQuietly(f);
-  const FarPtr name = PutName(f, "opening");
-  Regs r;
-  r.ax = static_cast<std::uint16_t>(0x3D00 | FileMode);
-  r.ds = name.segment;
-  r.dx = name.offset;
-  r = Dos(r);
-  if (r.carry()) FileFailure(r.ax, "opening", f);
-  f.handle = r.ax;
-  f.open = true;
+  OpenByName(f, static_cast<std::uint16_t>(0x3D00 | FileMode), "opening");
 }
 
 void BlockWrite(File& f, FarPtr buffer, std::uint16_t count) {

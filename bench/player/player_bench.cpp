@@ -75,9 +75,10 @@ void BM_RenderFourChannelMod(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFourChannelMod)->Arg(60)->Unit(benchmark::kMillisecond);
 
-// One interrupt of the engine with the card muted (ticks, rows and the passes' bookkeeping),
-// for songs of 4 and 32 channels.
-void BM_EngineInterrupt(benchmark::State& state) {
+// The interrupt service's engine work per interrupt on a busy song of `state.range(0)`
+// channels, averaged over ticks, ramp-downs and voice updates: with the card muted (the
+// bookkeeping alone) or with the card's passes, card emulation included.
+void RunEngineInterrupts(benchmark::State& state, bool withCard) {
   const int channels = static_cast<int>(state.range(0));
   const fs::path dir = WriteBusyModule(channels);
   platform::EmulatedPc pc(Config(dir));
@@ -88,31 +89,24 @@ void BM_EngineInterrupt(benchmark::State& state) {
     player::playback.interruptRate = 1250;
     player::ResetPlaybackState();
     player::ResetChannels(0);
-    player::SetCardMuted(true);
+    if (withCard) {
+      pc.gus()->SetKeepOutput(false);
+    } else {
+      player::SetCardMuted(true);
+    }
     for (auto _ : state) player::EngineInterrupt();
     player::SetCardMuted(false);
     player::FreeModule();
   });
 }
+
+void BM_EngineInterrupt(benchmark::State& state) {
+  RunEngineInterrupts(state, false);
+}
 BENCHMARK(BM_EngineInterrupt)->Arg(4)->Arg(32);
 
-// The same with the card's passes: the interrupt service's whole work per interrupt, averaged
-// over ticks, ramp-downs and voice updates, card emulation included.
 void BM_EngineInterruptWithCard(benchmark::State& state) {
-  const int channels = static_cast<int>(state.range(0));
-  const fs::path dir = WriteBusyModule(channels);
-  platform::EmulatedPc pc(Config(dir));
-  runtime::RunProgram(pc.dos(), {}, [&] {
-    player::ResetPlayer();
-    player::SetPlayerPort(player::UltrasndPort());
-    if (player::LoadModule("busy.mod", 0, 0) != 0) std::abort();
-    player::playback.interruptRate = 1250;
-    player::ResetPlaybackState();
-    player::ResetChannels(0);
-    pc.gus()->SetKeepOutput(false);
-    for (auto _ : state) player::EngineInterrupt();
-    player::FreeModule();
-  });
+  RunEngineInterrupts(state, true);
 }
 BENCHMARK(BM_EngineInterruptWithCard)->Arg(4)->Arg(32);
 

@@ -25,6 +25,16 @@ std::uint16_t LargestFreeParagraphs() {
   return r.bx;
 }
 
+// Takes the largest free DOS block; returns its segment.
+std::uint16_t AllocateLargestBlock() {
+  pc::Regs r;
+  r.set_ah(0x48);
+  r.bx = LargestFreeParagraphs();
+  pc::Int(0x21, r);
+  EXPECT_FALSE(r.carry());
+  return r.ax;
+}
+
 modwriter::Sample Ramp(int length, std::uint32_t loopStart = 0, std::uint32_t loopLength = 0) {
   modwriter::Sample s;
   for (int i = 0; i < length; ++i) s.data.push_back(static_cast<std::int8_t>(i * 7 + 3));
@@ -257,17 +267,8 @@ TEST(LoadModuleTest, StoresStayBelowTheScratchArea) {
 
     // Leave only 6 KiB of DOS memory below segment 9000h: the instrument store fits, the
     // patterns (1600 bytes each) do not all fit, and the load gives 3 with nothing kept.
+    const std::uint16_t filler = AllocateLargestBlock();
     pc::Regs r;
-    r.set_ah(0x48);
-    r.bx = 0xFFFF;
-    pc::Int(0x21, r);
-    const std::uint16_t size = r.bx;
-    r = pc::Regs{};
-    r.set_ah(0x48);
-    r.bx = size;
-    pc::Int(0x21, r);
-    const std::uint16_t filler = r.ax;
-    r = pc::Regs{};
     r.set_ah(0x4A);
     r.es = filler;
     r.bx = static_cast<std::uint16_t>(0x9000 - 0x180 - filler - 1);
@@ -329,16 +330,7 @@ TEST(LoadModuleTest, DamagedOrUnusualHeaders) {
     FreeModule();
 
     // With no DOS memory left at all the song cannot be stored: 3, nothing kept.
-    pc::Regs r;
-    r.set_ah(0x48);
-    r.bx = 0xFFFF;
-    pc::Int(0x21, r);
-    const std::uint16_t size = r.bx;
-    r = pc::Regs{};
-    r.set_ah(0x48);
-    r.bx = size;
-    pc::Int(0x21, r);
-    ASSERT_FALSE(r.carry());
+    AllocateLargestBlock();
     EXPECT_EQ(LoadModule("big.mod", 0, 0), 3);
     EXPECT_EQ(song.instrumentStore, 0);
     EXPECT_EQ(song.patternStore, 0);
