@@ -55,9 +55,9 @@ void ResetChannels(std::uint8_t separation) {
   for (ChannelState& c : channels) c = ChannelState{};
   for (int k = 0; k < song.usedChannels && k < kChannelCount; ++k) {
     ChannelState& c = channels[k];
-    c.effect = 0x7F;
+    c.effect = kEffectNone;
     c.param = 0;
-    c.prevEffect = 0x7F;
+    c.prevEffect = kEffectNone;
     c.paramMemory = 0;
     c.pitchFactor = 0x1000;
     c.instrument = 0xFF;

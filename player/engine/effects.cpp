@@ -97,13 +97,13 @@ Tables BuildTables() {
   Tables t;
   t.row.fill(&Nothing);
   t.tick.fill(&Nothing);
-  t.row[0x00] = &ArpeggioRow;
-  t.row[0x0B] = &PositionJumpRow;
-  t.row[0x0C] = &SetVolumeRow;
-  t.row[0x0D] = &PatternBreakRow;
-  t.tick[0x0D] = &PatternBreakTick;
-  t.row[0x0E] = &SetTempoRow;
-  t.row[0x0F] = &SetSpeedRow;
+  t.row[kEffectArpeggio] = &ArpeggioRow;
+  t.row[kEffectPositionJump] = &PositionJumpRow;
+  t.row[kEffectSetVolume] = &SetVolumeRow;
+  t.row[kEffectPatternBreak] = &PatternBreakRow;
+  t.tick[kEffectPatternBreak] = &PatternBreakTick;
+  t.row[kEffectSetTempo] = &SetTempoRow;
+  t.row[kEffectSetSpeed] = &SetSpeedRow;
   return t;
 }
 

@@ -166,28 +166,28 @@ void VolumeColumnRowCommand(int k, std::uint8_t v) {
   const std::uint8_t x = v & 0x0F;
   switch (v >> 4) {
     case 0x5:
-      RowEffect(k, 0x0A, x);
+      RowEffect(k, kEffectVolumeSlide, x);
       break;
     case 0x6:
-      RowEffect(k, 0x0A, static_cast<std::uint8_t>(x * 16));
+      RowEffect(k, kEffectVolumeSlide, static_cast<std::uint8_t>(x * 16));
       break;
     case 0x7:
-      RowEffect(k, 0x1B, x);
+      RowEffect(k, kEffectFineVolumeDown, x);
       break;
     case 0x8:
-      RowEffect(k, 0x1A, x);
+      RowEffect(k, kEffectFineVolumeUp, x);
       break;
     case 0x9:
-      RowEffect(k, 0x04, static_cast<std::uint8_t>(x * 16));
+      RowEffect(k, kEffectVibrato, static_cast<std::uint8_t>(x * 16));
       break;
     case 0xA:
-      RowEffect(k, 0x04, x);
+      RowEffect(k, kEffectVibrato, x);
       break;
     case 0xB:
-      RowEffect(k, 0x08, static_cast<std::uint8_t>(x * 17));
+      RowEffect(k, kEffectSetPanning, static_cast<std::uint8_t>(x * 17));
       break;
     case 0xE:
-      RowEffect(k, 0x03, static_cast<std::uint8_t>(x * 16));
+      RowEffect(k, kEffectTonePorta, static_cast<std::uint8_t>(x * 16));
       break;
     default:
       break;  // 4x, Cx and Dx act only on later ticks
@@ -199,22 +199,22 @@ void VolumeColumnTickCommand(int k, std::uint8_t v) {
   const std::uint8_t x = v & 0x0F;
   switch (v >> 4) {
     case 0x5:
-      TickEffect(k, 0x0A, x);
+      TickEffect(k, kEffectVolumeSlide, x);
       break;
     case 0x6:
-      TickEffect(k, 0x0A, static_cast<std::uint8_t>(x * 16));
+      TickEffect(k, kEffectVolumeSlide, static_cast<std::uint8_t>(x * 16));
       break;
     case 0xA:
-      TickEffect(k, 0x04, x);
+      TickEffect(k, kEffectVibrato, x);
       break;
     case 0xC:
-      TickEffect(k, 0x18, x);
+      TickEffect(k, kEffectPanningSlide, x);
       break;
     case 0xD:
-      TickEffect(k, 0x18, static_cast<std::uint8_t>(x * 16));
+      TickEffect(k, kEffectPanningSlide, static_cast<std::uint8_t>(x * 16));
       break;
     case 0xE:
-      TickEffect(k, 0x03, static_cast<std::uint8_t>(x * 16));
+      TickEffect(k, kEffectTonePorta, static_cast<std::uint8_t>(x * 16));
       break;
     default:
       break;
@@ -241,19 +241,20 @@ void ProcessChannelAtRow(int k) {
     c.arpStep = 0;
     c.triggerRequest = 0;
     c.triggered = 0;
-    if (c.effect != 0x19) c.retrigCount = 0;
+    if (c.effect != kEffectRetrigger) c.retrigCount = 0;
 
-    if (c.effect == 0x04 || c.effect == 0x06 || c.effect == 0x24) {
+    if (c.effect == kEffectVibrato || c.effect == kEffectVibratoVolumeSlide ||
+        c.effect == kEffectFineVibrato) {
       c.vibMode = 1;
     } else if (c.volumeColumn >= 0xA0 && c.volumeColumn <= 0xAF) {
       c.vibMode = 2;
     }
-    c.portaActive =
-        (c.effect == 0x03 || c.effect == 0x05 || (c.volumeColumn >= 0xE0 && c.volumeColumn <= 0xEF))
-            ? 1
-            : 0;
+    c.portaActive = (c.effect == kEffectTonePorta || c.effect == kEffectTonePortaVolumeSlide ||
+                     (c.volumeColumn >= 0xE0 && c.volumeColumn <= 0xEF))
+                        ? 1
+                        : 0;
 
-    if (c.portaActive == 0 && c.effect != 0x1D) {
+    if (c.portaActive == 0 && c.effect != kEffectNoteDelay) {
       if (c.rowNote < kKeyOff) {
         c.noteOctave = c.rowNote >> 4;
         c.noteSemitone = c.rowNote & 0x0F;
@@ -279,7 +280,8 @@ void ProcessChannelAtRow(int k) {
     }
 
     if (c.triggerRequest == 1) TriggerNote(k);
-    if (c.volumeColumn <= 0x40 && c.effect != 0x1D) c.volume = c.baseVolume = c.volumeColumn;
+    if (c.volumeColumn <= 0x40 && c.effect != kEffectNoteDelay)
+      c.volume = c.baseVolume = c.volumeColumn;
   }
   c.periodDelta = 0;
   VolumeColumnRowCommand(k, c.volumeColumn);

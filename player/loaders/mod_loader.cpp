@@ -5,6 +5,7 @@
 
 #include "player/api/card.h"
 #include "player/engine/tables.h"
+#include "player/loaders/load_steps.h"
 #include "player/loaders/module_file.h"
 #include "player/loaders/sample_upload.h"
 #include "player/loaders/store.h"
@@ -47,6 +48,35 @@ std::uint16_t BigEndian16(const std::uint8_t* p) {
 // byte length is a 16-bit count. Longer samples keep their first 65534 bytes.
 constexpr std::uint32_t kLongestSample = 0xFFFE;
 
+// The record of one sample from its 30-byte header, placed in card memory. False for a sample
+// the song cannot play: 2 words or less, or no room left on the card.
+bool ModSampleRecord(const std::uint8_t* sh, SampleRecord& s) {
+  const std::uint16_t words = BigEndian16(sh + 22);
+  if (words <= 2) return false;
+  const std::uint32_t length = 2u * words;
+  s.length = length;
+  s.volume = sh[25];
+  s.c4Speed = ModFinetuneSpeed(sh[24]);
+  s.pitchFactor = PitchFactorOf(s.c4Speed);
+  s.loopStart = 2u * BigEndian16(sh + 26);
+  const std::uint32_t loopBytes = 2u * BigEndian16(sh + 28);
+  if (loopBytes > 2) {
+    s.loopMode = 1;
+    s.end = std::min(length, s.loopStart + loopBytes);
+  } else {
+    s.loopMode = 0;
+    s.end = length;
+  }
+  s.end = std::min(s.end, kLongestSample);
+  // A loop that starts at or behind the end (a damaged header) cannot loop.
+  if (s.loopStart >= s.end) s.loopMode = 0;
+  s.sampleKind = kSample8Bit;
+  s.pan = 128;
+  s.relativeNote = 0;
+  s.cardAddress = PlaceSequential(s.end);
+  return s.cardAddress != kNoCardMemory;
+}
+
 }  // namespace
 
 const std::array<std::uint8_t, 907> kModNoteTable = BuildNoteTable();
@@ -74,45 +104,52 @@ PatternCell ConvertModCell(const std::uint8_t* b) {
   };
   switch (e) {
     case 0x0:
-      if (x != 0) set(0x00, x);
+      if (x != 0) set(kEffectArpeggio, x);
       break;
     case 0x5:
-      set(x == 0 ? 0x03 : 0x05, x);
+      set(x == 0 ? kEffectTonePorta : kEffectTonePortaVolumeSlide, x);
       break;
     case 0x6:
-      set(x == 0 ? 0x04 : 0x06, x);
+      set(x == 0 ? kEffectVibrato : kEffectVibratoVolumeSlide, x);
       break;
     case 0x8:
       if (x == 0xA4) {
-        set(0x08, 0x7F);
+        set(kEffectSetPanning, 0x7F);
       } else if (x <= 0x80) {
-        set(0x08, static_cast<std::uint8_t>((x * 510) / 256));
+        set(kEffectSetPanning, static_cast<std::uint8_t>((x * 510) / 256));
       }
       break;
     case 0xC:
       cell.volume = std::min<std::uint8_t>(x, 0x40);
       break;
     case 0xD:
-      set(0x0D, static_cast<std::uint8_t>(10 * (x >> 4) + (x & 0x0F)));
+      set(kEffectPatternBreak, static_cast<std::uint8_t>(10 * (x >> 4) + (x & 0x0F)));
       break;
     case 0xE: {
       const std::uint8_t s = x >> 4;
       const std::uint8_t y = x & 0x0F;
       if (s == 0x8) {
-        set(0x08, static_cast<std::uint8_t>(y * 0x11));
+        set(kEffectSetPanning, static_cast<std::uint8_t>(y * 0x11));
       } else if (s == 0xD) {
-        set(0x1D, static_cast<std::uint8_t>(y + 0x80));
+        set(kEffectNoteDelay, static_cast<std::uint8_t>(y | kNoteDelayModForm));
       } else {
-        set(static_cast<std::uint8_t>(0x10 + s), y);
+        set(static_cast<std::uint8_t>(kEffectFilter + s), y);  // E0..EF: 10h..1Fh
       }
       break;
     }
     case 0xF:
-      set(x < 0x20 ? 0x0F : 0x0E, x);
+      set(x < 0x20 ? kEffectSetSpeed : kEffectSetTempo, x);
       break;
-    default:
-      set(e, x);
-      break;  // 1, 2, 3, 4, 7, 9, A, B keep their number
+    default: {
+      // 1, 2, 3, 4, 7, 9, A and B carry their parameter unchanged.
+      static constexpr EffectNumber kPlain[16] = {
+          kEffectNone,    kEffectPortaUp,      kEffectPortaDown,   kEffectTonePorta,
+          kEffectVibrato, kEffectNone,         kEffectNone,        kEffectTremolo,
+          kEffectNone,    kEffectSampleOffset, kEffectVolumeSlide, kEffectPositionJump,
+          kEffectNone,    kEffectNone,         kEffectNone,        kEffectNone};
+      set(kPlain[e], x);
+      break;
+    }
   }
   return cell;
 }
@@ -176,96 +213,37 @@ void LoadMod() {
   // order table naming pattern 255 still finds it.
   const std::uint32_t sampleData = kHeaderBytes + std::uint32_t{song.patternCount} * channels * 256;
   SeekModule(sampleData);
-  Store instruments = OpenStore();
-  song.instrumentStore = instruments.block.segment;
-  if (instruments.block.segment == 0) {
-    SetLoadResult(kLoadNoLowMemory);
-    return;
-  }
-  std::uint32_t filePosition = sampleData;
+  Store instruments;
+  if (!BeginStore(instruments, song.instrumentStore)) return;
   for (int k = 0; k < 31; ++k) {
     const std::uint8_t* sh = h + 20 + 30 * k;
-    const std::uint16_t words = BigEndian16(sh + 22);
-    const std::uint32_t length = 2u * words;
-
+    const std::uint32_t length = 2u * BigEndian16(sh + 22);
     SampleRecord s;
-    bool keep = words > 2;
-    if (keep) {
-      s.length = length;
-      s.volume = sh[25];
-      s.c4Speed = ModFinetuneSpeed(sh[24]);
-      s.pitchFactor = PitchFactorOf(s.c4Speed);
-      s.loopStart = 2u * BigEndian16(sh + 26);
-      const std::uint32_t loopBytes = 2u * BigEndian16(sh + 28);
-      if (loopBytes > 2) {
-        s.loopMode = 1;
-        s.end = std::min(length, s.loopStart + loopBytes);
-      } else {
-        s.loopMode = 0;
-        s.end = length;
-      }
-      s.end = std::min(s.end, kLongestSample);
-      // A loop that starts at or behind the end (a damaged header) cannot loop.
-      if (s.loopStart >= s.end) s.loopMode = 0;
-      s.sampleKind = kSample8Bit;
-      s.pan = 128;
-      s.relativeNote = 0;
-      s.cardAddress = PlaceSequential(s.end);
-      // No room left in card memory: the instrument plays nothing.
-      if (s.cardAddress == kNoCardMemory) keep = false;
-    }
-
-    if (!StoreHasRoom(instruments, instrument_record::kSize + sample_record::kSize)) {
-      SetLoadResult(kLoadNoLowMemory);
-      return;
-    }
-    const FarPtr record = instruments.at;
-    song.instruments[k] = record;
-    for (std::uint16_t i = 0; i < 28; ++i) {
-      pc::Poke8(pc::Offset(record, instrument_record::kName + i), i < 22 ? sh[i] : 0);
-    }
-    pc::Poke8(pc::Offset(record, instrument_record::kReserved), 0);
-    pc::Poke8(pc::Offset(record, instrument_record::kMultiSample), 0);
-    pc::Poke8(pc::Offset(record, instrument_record::kSampleCount), keep ? 1 : 0);
-    StoreAdvance(instruments, instrument_record::kSize);
-    if (keep) {
-      WriteSampleRecord(instruments.at, s);
-      StoreAdvance(instruments, sample_record::kSize);
-    }
-    StoreNormalize(instruments);
-
-    // The data: read it whole (up to what the scratch area holds) and send the first `end`
-    // bytes. Samples of 2 words or less are read past, so the next one starts at its place.
-    const std::uint16_t readBytes = static_cast<std::uint16_t>(std::min(length, kLongestSample));
-    if (readBytes != 0) ReadModule(kScratch, readBytes);
-    filePosition += length;
-    if (length > kLongestSample) SeekModule(filePosition);
-    if (keep) {
-      CardSendBlock(kScratch, static_cast<std::uint16_t>(s.end), s.cardAddress, 0, 0);
-    }
+    const bool keep = ModSampleRecord(sh, s);
+    if (!AppendInstrument(instruments, k, sh, 22, 0, keep ? 1 : 0)) return;
+    if (keep && !AppendSampleRecord(instruments, s)) return;
+    // Every sample's data is read, also that of a dropped one, so the next one starts at its
+    // place; only the first `end` bytes go to the card.
+    SampleTransfer t;
+    t.fileBytes = length;
+    t.sendBytes = keep ? s.end : 0;
+    t.cardAddress = s.cardAddress;
+    TransferSample(t);
   }
-  ShrinkBlock(instruments.block.segment, StoreBytesUsed(instruments));
+  FinishStore(instruments);
 
   // Patterns.
   song.usedChannels = 0;
   SeekModule(kHeaderBytes);
-  Store patterns = OpenStore();
-  song.patternStore = patterns.block.segment;
-  if (patterns.block.segment == 0) {
-    SetLoadResult(kLoadNoLowMemory);
-    return;
-  }
+  Store patterns;
+  if (!BeginStore(patterns, song.patternStore)) return;
   for (auto& cell : rowBuffer) cell = kEmptyCell;
   const std::uint32_t patternBytes = 64u * channels * 4;
   for (int first = 0; first < song.patternCount; first += 7) {
     const int group = std::min(7, song.patternCount - first);
     ReadModule(kScratch, static_cast<std::uint16_t>(group * patternBytes));
     for (int g = 0; g < group; ++g) {
-      if (!PatternMayStart(patterns)) {
-        SetLoadResult(kLoadNoLowMemory);
-        return;
-      }
-      song.patterns[first + g] = patterns.at;
+      if (!BeginPattern(patterns, first + g)) return;
       for (int row = 0; row < 64; ++row) {
         const std::uint32_t rowStart = g * patternBytes + row * channels * 4u;
         for (int c = 0; c < channels; ++c) {
@@ -276,16 +254,11 @@ void LoadMod() {
           }
           rowBuffer[c] = ConvertModCell(raw);
         }
-        if (!RowFits(patterns, MaxPackedRowBytes(channels))) {
-          SetLoadResult(kLoadNoLowMemory);
-          return;
-        }
-        PackRow(patterns.at, channels);
-        StoreNormalize(patterns);
+        if (!AppendRow(patterns, channels)) return;
       }
     }
   }
-  ShrinkBlock(patterns.block.segment, StoreBytesUsed(patterns));
+  FinishStore(patterns);
   CardInit();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "player/loaders/effect_numbers.h"
 
 namespace player {
 
@@ -26,7 +27,7 @@ inline constexpr std::uint8_t kFormatXm = 3;
 inline constexpr std::uint8_t kNoNote = 0xFF;
 inline constexpr std::uint8_t kKeyOff = 0xFE;
 inline constexpr std::uint8_t kNoInstrument = 0xFF;
-inline constexpr std::uint8_t kNoEffect = 0x7F;
+inline constexpr std::uint8_t kNoEffect = kEffectNone;
 inline constexpr std::uint8_t kNoVolume = 0xFF;
 
 struct PatternCell {
