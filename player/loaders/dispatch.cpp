@@ -50,9 +50,11 @@ std::uint16_t LoadModuleFile(std::string_view name, std::uint32_t startOffset,
       song.formatKind = kFormatMod;
       song.channelCount = modChannels;
       LoadMod();
-    } else if (std::memcmp(h + 44, "SCRM", 4) == 0 || std::memcmp(h, "Extended Module:", 16) == 0) {
-      // S3M and XM modules are recognised here; their loaders are not part of this player
-      // yet, so such a file is reported as a format it cannot load.
+    } else if (std::memcmp(h + 44, "SCRM", 4) == 0) {
+      // S3M: recognised, not read yet.
+      SetLoadResult(kLoadUnknownFormat);
+    } else if (std::memcmp(h, "Extended Module:", 16) == 0) {
+      // XM: recognised, not read yet.
       SetLoadResult(kLoadUnknownFormat);
     } else {
       SetLoadResult(kLoadUnknownFormat);
