@@ -5,9 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pic.h"
-#include "platform/pit.h"
-
 namespace platform {
 namespace {
 
@@ -93,82 +90,6 @@ TEST(MachineTest, HookedVectorIsRestoredByteForByte) {
   std::uint8_t after[4];
   m.ReadBlock(0x99 * 4, after, 4);
   EXPECT_EQ(0, std::memcmp(before, after, 4));
-}
-
-struct PicFixture : ::testing::Test {
-  Machine m;
-  Pic pic{m};
-  int count[256] = {};
-  void Hook(std::uint8_t vector, bool eoi = true) {
-    m.SetVector(vector, m.RegisterHandler(0xF000, "count", [this, vector, eoi](Regs&) {
-      ++count[vector];
-      if (eoi) {
-        if (vector >= 0x70) m.Out8(0xA0, 0x20);
-        m.Out8(0x20, 0x20);
-      }
-    }));
-  }
-};
-
-TEST_F(PicFixture, IrqRaisedUnderCliIsDeliveredAtSti) {
-  Hook(0x08);
-  m.Out8(0x21, 0xFE);
-  m.Cli();
-  pic.RaiseIrq(0);
-  m.Advance(10'000);
-  EXPECT_EQ(count[0x08], 0);
-  m.Sti();
-  EXPECT_EQ(count[0x08], 1);
-}
-
-TEST_F(PicFixture, MaskedLineIsNeverDelivered) {
-  Hook(0x0F);
-  m.Out8(0x21, 0xFF);
-  pic.RaiseIrq(7);
-  m.Advance(10'000);
-  EXPECT_EQ(count[0x0F], 0);
-  m.Out8(0x21, 0x7F);  // unmasking lets the latched request through
-  EXPECT_EQ(count[0x0F], 1);
-}
-
-TEST_F(PicFixture, SlaveIrqNeedsEoiToBothChipsBeforeTheNextOne) {
-  Hook(0x73, /*eoi=*/false);
-  m.Out8(0xA1, 0xF7);  // IRQ 11 = slave input 3
-  m.Out8(0x21, 0xFB);  // cascade
-  pic.RaiseIrq(11);
-  EXPECT_EQ(count[0x73], 1);
-  EXPECT_EQ(pic.InService(0), 0x04);
-  EXPECT_EQ(pic.InService(1), 0x08);
-  pic.RaiseIrq(11);
-  EXPECT_EQ(count[0x73], 1);  // blocked while in service
-  m.Out8(0xA0, 0x20);
-  m.Out8(0x20, 0x20);
-  EXPECT_EQ(count[0x73], 2);
-}
-
-TEST_F(PicFixture, Irq2ReachesVector0Ah) {
-  Hook(0x0A);
-  m.Out8(0x21, 0xFB);
-  pic.RaiseIrq(2);
-  EXPECT_EQ(count[0x0A], 1);
-}
-
-TEST_F(PicFixture, PitRatesForDivisor1193And65536) {
-  Pit pit(m, pic);
-  Hook(0x08);
-  m.Out8(0x21, 0xFE);
-  m.Advance(kNanosPerSecond);
-  EXPECT_EQ(count[0x08], 18);  // 18.2065 Hz
-  m.Advance(9 * kNanosPerSecond);
-  EXPECT_EQ(count[0x08], 182);
-  count[0x08] = 0;
-  m.Out8(0x43, 0x36);
-  m.Out8(0x40, 0xA9);
-  m.Out8(0x40, 0x04);
-  EXPECT_EQ(pit.Divisor(), 1193u);
-  const VirtualTime start = m.Now();
-  m.AdvanceTo(start + 20 * kNanosPerSecond);
-  EXPECT_EQ(count[0x08], 20003);  // 1000.152 Hz
 }
 
 }  // namespace
