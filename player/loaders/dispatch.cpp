@@ -5,6 +5,7 @@
 #include "player/api/card.h"
 #include "player/loaders/mod_loader.h"
 #include "player/loaders/module_file.h"
+#include "player/loaders/s3m_loader.h"
 #include "player/loaders/sample_upload.h"
 #include "player/loaders/song_model.h"
 
@@ -51,8 +52,8 @@ std::uint16_t LoadModuleFile(std::string_view name, std::uint32_t startOffset,
       song.channelCount = modChannels;
       LoadMod();
     } else if (std::memcmp(h + 44, "SCRM", 4) == 0) {
-      // S3M: recognised, not read yet.
-      SetLoadResult(kLoadUnknownFormat);
+      song.formatKind = kFormatS3m;
+      LoadS3m();
     } else if (std::memcmp(h, "Extended Module:", 16) == 0) {
       // XM: recognised, not read yet.
       SetLoadResult(kLoadUnknownFormat);

@@ -84,13 +84,17 @@ constexpr std::uint16_t kHalfPiece = 0x8000;
 
 // Reads `bytes` (at most 64 KiB) to the scratch area's start; a full piece as two halves, since
 // one DOS read moves at most 65535 bytes.
-void ReadPiece(std::uint32_t bytes) {
+void ReadPiece(std::uint32_t bytes, bool zeroUnread) {
+  std::uint32_t got = 0;
   if (bytes == kPieceBytes) {
-    ReadModule(kScratch, kHalfPiece);
-    ReadModule(pc::FarPtr{kHalfPiece, kScratchSegment}, kHalfPiece);
+    got = ReadModule(kScratch, kHalfPiece);
+    got += ReadModule(pc::FarPtr{kHalfPiece, kScratchSegment}, kHalfPiece);
   } else if (bytes != 0) {
-    ReadModule(kScratch, static_cast<std::uint16_t>(bytes));
+    got = ReadModule(kScratch, static_cast<std::uint16_t>(bytes));
   }
+  if (!zeroUnread) return;
+  const std::uint32_t physical = kScratch.Linear();
+  for (std::uint32_t i = got; i < bytes; ++i) pc::Current().Write8(physical + i, 0);
 }
 
 }  // namespace
@@ -102,7 +106,7 @@ void TransferSample(const SampleTransfer& t) {
   while (left != 0) {
     const std::uint32_t piece = std::min(left, kPieceBytes);
     left -= piece;
-    ReadPiece(piece);
+    ReadPiece(piece, t.zeroUnread);
     if (wanted == 0) continue;  // read past: the next sample starts behind this one
     const std::uint32_t produced = t.convert != nullptr ? t.convert(piece, t.context) : piece;
     const std::uint32_t send = std::min(produced, wanted);

@@ -48,6 +48,9 @@ struct SampleTransfer {
   std::uint8_t flipSign = 0;
   PieceConverter convert = nullptr;  // none: the file's bytes are the card's
   void* context = nullptr;
+  // Bytes the file does not hold (it ends inside the sample) become 0 instead of whatever the
+  // scratch area held, so nothing from outside the file reaches the card.
+  bool zeroUnread = false;
 };
 
 // Reads the sample from the current file position in pieces of 64 KiB (each as two reads of

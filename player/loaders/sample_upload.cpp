@@ -45,6 +45,19 @@ std::uint32_t PlaceSequential(std::uint32_t end) {
   return address;
 }
 
+std::uint32_t PlaceSequentialInBank(std::uint32_t end) {
+  const std::uint32_t need = end + 2;
+  std::uint32_t address = RoundUp(sequentialAddress, 2);
+  if (need > kBankBytes) return kNoCardMemory;
+  if ((address % kBankBytes) + need > kBankBytes) address = RoundUp(address, kBankBytes);
+  if (address + need > kCardMemoryBytes) return kNoCardMemory;
+  std::uint32_t next = address + need;
+  if (loader.uploadMode != 0) next = RoundUp(next, 32);
+  sequentialAddress = next;
+  FillFromRunningAddress();
+  return address;
+}
+
 std::uint32_t PlaceXm(SampleRecord& s) {
   std::uint32_t address = kNoCardMemory;
   if (s.sampleKind == kSample16Bit) {

@@ -22,6 +22,10 @@ void ResetPlacement();
 // MOD and S3M: one after another from address 0, each taking end + 1 bytes (rounded up to 32
 // in DMA mode). Returns kNoCardMemory, taking nothing, when the sample would pass 1 MiB.
 std::uint32_t PlaceSequential(std::uint32_t end);
+// The same for a 16-bit sample (end + 2 bytes), which the card plays only inside one 256 KiB
+// bank: it starts on an even address, or at the next bank's start when it would cross into it.
+// kNoCardMemory, taking nothing, when no bank from the running address on has room.
+std::uint32_t PlaceSequentialInBank(std::uint32_t end);
 // XM: bank by bank. A 16-bit sample that fits no bank becomes kind 2 (its length, loopStart and
 // end halved); an 8-bit one may run into an empty next bank.
 std::uint32_t PlaceXm(SampleRecord& s);
