@@ -84,7 +84,7 @@ constexpr std::uint16_t kHalfPiece = 0x8000;
 
 // Reads `bytes` (at most 64 KiB) to the scratch area's start; a full piece as two halves, since
 // one DOS read moves at most 65535 bytes.
-void ReadPiece(std::uint32_t bytes, bool zeroUnread) {
+void ReadPiece(std::uint32_t bytes, std::optional<std::uint8_t> unreadFill) {
   std::uint32_t got = 0;
   if (bytes == kPieceBytes) {
     got = ReadModule(kScratch, kHalfPiece);
@@ -92,9 +92,9 @@ void ReadPiece(std::uint32_t bytes, bool zeroUnread) {
   } else if (bytes != 0) {
     got = ReadModule(kScratch, static_cast<std::uint16_t>(bytes));
   }
-  if (!zeroUnread) return;
+  if (!unreadFill) return;
   const std::uint32_t physical = kScratch.Linear();
-  for (std::uint32_t i = got; i < bytes; ++i) pc::Current().Write8(physical + i, 0);
+  for (std::uint32_t i = got; i < bytes; ++i) pc::Current().Write8(physical + i, *unreadFill);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void TransferSample(const SampleTransfer& t) {
   while (left != 0) {
     const std::uint32_t piece = std::min(left, kPieceBytes);
     left -= piece;
-    ReadPiece(piece, t.zeroUnread);
+    ReadPiece(piece, t.unreadFill);
     if (wanted == 0) continue;  // read past: the next sample starts behind this one
     const std::uint32_t produced = t.convert != nullptr ? t.convert(piece, t.context) : piece;
     const std::uint32_t send = std::min(produced, wanted);

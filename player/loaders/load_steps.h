@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "player/loaders/song_model.h"
 #include "player/loaders/store.h"
@@ -48,9 +49,10 @@ struct SampleTransfer {
   std::uint8_t flipSign = 0;
   PieceConverter convert = nullptr;  // none: the file's bytes are the card's
   void* context = nullptr;
-  // Bytes the file does not hold (it ends inside the sample) become 0 instead of whatever the
-  // scratch area held, so nothing from outside the file reaches the card.
-  bool zeroUnread = false;
+  // Bytes the file does not hold (it ends inside the sample) become this value (the format's
+  // silence) instead of whatever the scratch area held, so nothing from outside the file
+  // reaches the card. None: the scratch area's bytes stay.
+  std::optional<std::uint8_t> unreadFill;
 };
 
 // Reads the sample from the current file position in pieces of 64 KiB (each as two reads of

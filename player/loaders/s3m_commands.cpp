@@ -189,9 +189,11 @@ std::string S3mCommandText(std::uint8_t effect, std::uint8_t p) {
     case kEffectVolumeSlide:
       return Command('D', p);
     case kEffectFineVolumeUp:
-      return Command('D', (p << 4) | 0x0F);
+      // A fine slide by 0 came from D00 (the last slide again): D0F or DF0 would read as a
+      // plain slide.
+      return Command('D', p == 0 ? 0 : (p << 4) | 0x0F);
     case kEffectFineVolumeDown:
-      return Command('D', 0xF0 | low);
+      return Command('D', p == 0 ? 0 : 0xF0 | low);
     case kEffectExtraFinePortaDown:
       return Command('E', 0xE0 | low);
     case kEffectFinePortaDown:
@@ -200,9 +202,15 @@ std::string S3mCommandText(std::uint8_t effect, std::uint8_t p) {
       return Command('F', 0xE0 | low);
     case kEffectFinePortaUp:
       return Command('F', 0xF0 | low);
-    case kEffectSetPanning:
-      // S8y, Z and X all give it; X shows the position on its own 0..80h scale.
-      return Command('X', p == 0x7F ? 0x40 : (p * 256 + 509) / 510);
+    case kEffectSetPanning: {
+      // X, S8y and Z all give it. X shows the position on its own 0..80h scale where that
+      // scale holds it, else Z with the parameter that wraps to it (11h is odd, so one does).
+      const unsigned x = p == 0x7F ? 0x40 : (p * 256u + 509) / 510;
+      if (x <= 0x80 && (x * 510) / 256 == p) return Command('X', x);
+      unsigned z = 0;
+      while (((z * 0x11) & 0xFF) != p) ++z;
+      return Command('Z', z);
+    }
     case kEffectPatternLoop:
       return Command('S', 0xB0 | low);
     default:

@@ -334,7 +334,7 @@ void Samples(const Lists& l) {
     t.sixteenBit = r.sampleKind == kSample16Bit ? 1 : 0;
     t.flipSign = 1;  // unsigned data
     t.convert = r.sampleKind == kSample16As8Bit ? KeepHighBytes : nullptr;
-    t.zeroUnread = true;
+    t.unreadFill = 0x80;  // unsigned silence
     TransferSample(t);
   }
 }

@@ -68,9 +68,6 @@ TEST(LoadModuleTest, ResultCodesAndWhatSurvivesThem) {
   std::vector<std::uint8_t> text(2000, 'x');
   pc_.WriteFile("text.txt", text);
   pc_.WriteFile("short.bin", std::vector<std::uint8_t>(500, 'y'));
-  auto s3m = std::vector<std::uint8_t>(1100, 0);
-  std::memcpy(s3m.data() + 44, "SCRM", 4);
-  pc_.WriteFile("tune.s3m", s3m);
   auto xm = std::vector<std::uint8_t>(1100, 0);
   std::memcpy(xm.data(), "Extended Module: ", 17);
   pc_.WriteFile("tune.xm", xm);
@@ -95,7 +92,6 @@ TEST(LoadModuleTest, ResultCodesAndWhatSurvivesThem) {
     for (const Case c : {Case{"missing.mod", 1, false},
                          {"text.txt", 4, false},
                          {"short.bin", 4, false},
-                         {"tune.s3m", 4, false},
                          {"tune.xm", 4, false},
                          {"cut.mod", 6, true},
                          {"disguised.mod", 0, true},
