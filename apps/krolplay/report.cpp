@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/krolplay/s3m_report.h"
 #include "player/api/song_summary.h"
+#include "player/loaders/s3m_commands.h"
 
 namespace krolplay {
 
@@ -84,6 +86,7 @@ void PrintInfo(std::ostream& out, const player::SongLength& length) {
     out << " (no repeat found within the limit)";
   }
   out << "\n";
+  if (s.formatKind == player::kFormatS3m) PrintS3mInfo(out);
 }
 
 void PrintDump(std::ostream& out) {
@@ -105,7 +108,10 @@ void PrintDump(std::ostream& out) {
     }
     out << "\n";
   }
-  out << "cells: note instrument effect parameter volume (hex)\n";
+  const bool s3m = s.formatKind == player::kFormatS3m;
+  out << "cells: note instrument effect parameter volume (hex)";
+  if (s3m) out << ", then the command by its S3M letter";
+  out << "\n";
   std::array<player::PatternCell, player::kMaxChannels> cells{};
   for (int p = 0; p < s.patternCount; ++p) {
     out << "pattern " << Hex2(static_cast<unsigned>(p)) << "\n";
@@ -116,6 +122,7 @@ void PrintDump(std::ostream& out) {
         const player::PatternCell& x = cells[c];
         out << " | " << Hex2(x.note) << " " << Hex2(x.instrument) << " " << Hex2(x.effect) << " "
             << Hex2(x.param) << " " << Hex2(x.volume);
+        if (s3m) out << " " << player::S3mCommandText(x.effect, x.param);
       }
       out << "\n";
     }
