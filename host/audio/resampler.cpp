@@ -11,9 +11,14 @@ namespace host {
 namespace {
 
 std::int16_t ToSample(float value) {
-  // Our own rounding rather than the library's dither, so that output repeats bit for bit.
-  const long v = std::lround(static_cast<double>(value) * 32768.0);
-  return static_cast<std::int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+  // Our own rounding rather than the library's dither, so that output repeats bit for bit:
+  // halves away from zero. A float scaled by 2^15 has at most 24 significant bits, so adding
+  // the half is exact in a double and truncating gives what std::lround gives, much faster.
+  const double scaled = static_cast<double>(value) * 32768.0;
+  if (!(scaled > -32768.5)) return -32768;
+  if (!(scaled < 32767.5)) return 32767;
+  return static_cast<std::int16_t>(scaled >= 0 ? static_cast<long>(scaled + 0.5)
+                                               : -static_cast<long>(0.5 - scaled));
 }
 
 }  // namespace
@@ -64,7 +69,9 @@ void Resampler::Drain(const std::int16_t* frames, std::size_t count,
                                             count - consumed, &used, buffer_.data(), room, &made);
     if (error != nullptr) throw std::runtime_error(std::string("resampling failed: ") + error);
     consumed += used;
-    for (std::size_t i = 0; i < 2 * made; ++i) out.push_back(ToSample(buffer_[i]));
+    const std::size_t at = out.size();
+    out.resize(at + 2 * made);
+    for (std::size_t i = 0; i < 2 * made; ++i) out[at + i] = ToSample(buffer_[i]);
     if (flushing ? made == 0 : (consumed == count && made < room)) break;
   }
 }
