@@ -416,6 +416,59 @@ TEST(S3mLoadTest, SixteenBitSamplesStayInOneBankOrBecomeEightBit) {
       1);
 }
 
+std::uint16_t LargestFreeParagraphs() {
+  pc::Regs r;
+  r.set_ah(0x48);
+  r.bx = 0xFFFF;
+  pc::Int(0x21, r);
+  return r.bx;
+}
+
+// Instrument records or patterns that would reach the scratch area at segment 9000h end the
+// load with 3, and both stores are given back.
+TEST(S3mLoadTest, StoresThatReachTheScratchAreaGiveResult3) {
+  modwriter::S3mModule manyInstruments = SmallS3m();
+  manyInstruments.samples.assign(64, S3mRamp(16));  // 64 records of 81 bytes
+  // No patterns: only the instruments' own check stops their records from running into the
+  // scratch area, where the sample reads would overwrite them.
+  manyInstruments.patterns.clear();
+  modwriter::S3mModule fullPatterns = SmallS3m();
+  fullPatterns.patterns.resize(4);  // about 1600 bytes each
+  for (auto& pattern : fullPatterns.patterns) {
+    for (int row = 0; row < 64; ++row) {
+      for (int c = 0; c < 4; ++c) pattern.at(row, c) = {0x40, 1, 0x20, S3mCommand('D'), 0x12};
+    }
+  }
+  for (const auto& [name, m] :
+       {std::pair{"instruments", manyInstruments}, std::pair{"patterns", fullPatterns}}) {
+    SCOPED_TRACE(name);
+    PlayerPc pc_;
+    pc_.WriteFile("t.s3m", S3mBytes(m));
+    pc_.Run([&] {
+      SetPlayerPort(UltrasndPort());
+      ASSERT_EQ(LoadModule("t.s3m", 0, 0), 0);
+      FreeModule();
+      // Leave 4 KiB of DOS memory below segment 9000h.
+      pc::Regs r;
+      r.set_ah(0x48);
+      r.bx = LargestFreeParagraphs();
+      pc::Int(0x21, r);
+      const std::uint16_t filler = r.ax;
+      r = pc::Regs{};
+      r.set_ah(0x4A);
+      r.es = filler;
+      r.bx = static_cast<std::uint16_t>(0x9000 - 0x100 - filler - 1);
+      pc::Int(0x21, r);
+      ASSERT_FALSE(r.carry());
+      const std::uint16_t free = LargestFreeParagraphs();
+      EXPECT_EQ(LoadModule("t.s3m", 0, 0), 3);
+      EXPECT_EQ(song.patternStore, 0);
+      EXPECT_EQ(song.instrumentStore, 0);
+      EXPECT_EQ(LargestFreeParagraphs(), free);
+    });
+  }
+}
+
 TEST(S3mLoadTest, DamagedFilesGiveAResultOrThePartThatFits) {
   auto withBytes = [](const modwriter::S3mModule& m,
                       const std::function<void(std::vector<std::uint8_t>&)>& damage) {
