@@ -238,25 +238,20 @@ std::uint16_t ReadRow(std::uint16_t at, std::uint16_t limit) {
     const int need =
         ((w & 0x20) != 0 ? 2 : 0) + ((w & 0x40) != 0 ? 1 : 0) + ((w & 0x80) != 0 ? 2 : 0);
     if (at + need > limit) return limit;
+    // An entry of a channel without a number is read and dropped.
     const std::uint8_t number = layout.numberOf[w & 0x1F];
-    const bool used = number != kS3mChannelOff && number < song.channelCount;
-    PatternCell& cell = rowBuffer[used ? number : 0];
+    PatternCell dropped;
+    PatternCell& cell =
+        number != kS3mChannelOff && number < song.channelCount ? rowBuffer[number] : dropped;
     if ((w & 0x20) != 0) {
-      if (used) {
-        cell.note = ScratchByte(at);
-        cell.instrument = static_cast<std::uint8_t>(ScratchByte(at + 1) - 1);
-      }
+      cell.note = ScratchByte(at);
+      cell.instrument = static_cast<std::uint8_t>(ScratchByte(at + 1) - 1);
       at += 2;
     }
-    if ((w & 0x40) != 0) {
-      if (used) cell.volume = ScratchByte(at);
-      at += 1;
-    }
+    if ((w & 0x40) != 0) cell.volume = ScratchByte(at++);
     if ((w & 0x80) != 0) {
-      if (used) {
-        cell.effect = static_cast<std::uint8_t>((ScratchByte(at) - 1) & 0x7F);
-        cell.param = ScratchByte(at + 1);
-      }
+      cell.effect = static_cast<std::uint8_t>((ScratchByte(at) - 1) & 0x7F);
+      cell.param = ScratchByte(at + 1);
       at += 2;
     }
   }
