@@ -231,12 +231,12 @@ void Bios::SetVideoMode(std::uint8_t requested) {
   for (int i = 0; i < 256; ++i) {
     vga_.SetDac(i, i >= 64 ? DacColour{} : text ? TextDac(i) : CgaDac(i));
   }
-  if (!keep_memory) {
-    if (text) {
-      // Spaces in light grey on black over the whole text buffer at B800h.
+  if (!keep_memory) vga_.ClearPlanes();
+  if (text) {
+    LoadRomFont();
+    // Spaces in light grey on black over the whole text buffer at B800h.
+    if (!keep_memory) {
       for (std::uint32_t at = 0xB8000; at < 0xC0000; at += 2) machine_.Write16(at, 0x0720);
-    } else {
-      vga_.ClearPlanes();
     }
   }
   machine_.Write8(kVideoMode, mode);
@@ -257,6 +257,19 @@ void Bios::Int10(Regs& r) {
   switch (r.ah()) {
     case 0x00:
       SetVideoMode(r.al());
+      break;
+    case 0x02:
+      SetCursor(r.bh(), r.dh(), r.dl());
+      break;
+    case 0x03: {
+      const std::uint16_t at = machine_.Read16(kCursorPositions + 2 * (r.bh() & 7));
+      r.set_dh(static_cast<std::uint8_t>(at >> 8));
+      r.set_dl(static_cast<std::uint8_t>(at));
+      r.cx = machine_.Read16(kBda + 0x60);
+      break;
+    }
+    case 0x0E:
+      Teletype(r.al(), machine_.Read8(kActivePage));
       break;
     case 0x0F:
       r.set_al(machine_.Read8(kVideoMode));

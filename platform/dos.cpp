@@ -154,6 +154,28 @@ void Dos::Console(std::string_view bytes) {
   if (bytes.empty()) return;
   console_.append(bytes);
   if (sink_) sink_(bytes);
+  // The console device writes through the video BIOS's teletype, which puts the text on the
+  // screen and scrolls it. A bare machine without a video BIOS (some tests) only keeps the log.
+  if (!machine_.HasHandlerAt(machine_.GetVector(0x10))) return;
+  for (const char c : bytes) {
+    if (c == '\t') {
+      // Tabs stop every eight columns, as the console device expands them.
+      const std::uint8_t page = machine_.Read8(mm::kBiosDataSegment * mm::kParagraph + 0x62);
+      const std::uint16_t at =
+          machine_.Read16(mm::kBiosDataSegment * mm::kParagraph + 0x50 + 2 * (page & 7));
+      for (int column = at & 0xFF; column % 8 != 7; ++column) Teletype(' ');
+      Teletype(' ');
+      continue;
+    }
+    Teletype(static_cast<std::uint8_t>(c));
+  }
+}
+
+void Dos::Teletype(std::uint8_t character) {
+  Regs r;
+  r.set_ah(0x0E);
+  r.set_al(character);
+  machine_.Int(0x10, r);
 }
 
 void Dos::PrintString(Regs& r) {

@@ -82,8 +82,9 @@ class Dos {
   // it does not run: the console gets DOS's message and the result is error 8.
   int Exec(const std::vector<std::string>& args, const std::function<void()>& program);
 
-  // Console output (code page 865 bytes). Everything written is kept in ConsoleOutput(); a sink
-  // gets each piece as well, as it is written.
+  // Console output (code page 865 bytes) goes to the screen through the video BIOS's teletype
+  // (tabs expanded to every eighth column). Everything written is kept in ConsoleOutput(); a
+  // sink gets each piece as well, as it is written.
   void SetConsoleSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
   const std::string& ConsoleOutput() const { return console_; }
 
@@ -121,6 +122,7 @@ class Dos {
 
   void Service(Regs& r);
   void Console(std::string_view bytes);
+  void Teletype(std::uint8_t character);
   std::uint16_t Owner() const;
   void BuildPsp(std::uint16_t psp, std::uint16_t environment, std::uint16_t top,
                 const std::vector<std::string>& args);

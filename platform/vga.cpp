@@ -56,6 +56,7 @@ std::uint8_t Alu(std::uint8_t function, std::uint8_t data, std::uint8_t latch) {
 Vga::Vga(Machine& machine) : machine_(machine) {
   retrace_event_ = machine_.AddEvent("vga retrace", [this] { Retrace(); });
   machine_.MapMemory(0xA0000, this);
+  machine_.MapMemory(0xB0000, this);
   machine_.MapPorts(0x3C0, 0x3CF, this);
   machine_.MapPorts(0x3D4, 0x3D5, this);
   machine_.MapPorts(0x3DA, 0x3DA, this);
@@ -123,8 +124,19 @@ std::uint8_t Vga::InputStatus1() {
 
 void Vga::Recompute() {
   map_mask_ = seq_[2] & 0x0F;
-  // Memory map select 00b (A0000h, 128 KiB) and 01b (A0000h, 64 KiB) include the window.
-  decoded_ = ((gc_[6] >> 2) & 3) <= 1;
+  // Memory map select: 00b A0000h 128 KiB, 01b A0000h 64 KiB, 10b B0000h and 11b B8000h
+  // 32 KiB each. Addresses outside the window read FFh and take no writes.
+  static constexpr std::uint32_t kBase[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+  static constexpr std::uint32_t kSize[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+  const int map = (gc_[6] >> 2) & 3;
+  window_base_ = kBase[map];
+  window_size_ = kSize[map];
+  // Odd/even addressing (the text modes): an even address reaches planes 0 and 2, an odd one
+  // planes 1 and 3, both at the even offset, so characters and attributes interleave for the
+  // CPU and lie side by side in planes 0 and 1 for the display. The odd/even page bit of the
+  // miscellaneous output register is not modelled.
+  odd_even_write_ = (seq_[4] & 0x04) == 0;
+  odd_even_read_ = (gc_[5] & 0x10) != 0;
   plain_write_ =
       (gc_[5] & 3) == 0 && (gc_[1] & 0x0F) == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF;
 }
@@ -279,10 +291,20 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
 
 // ---- Screen memory ----
 
+bool Vga::Decode(std::uint32_t linear, std::uint32_t& offset) const {
+  const std::uint32_t in_window = linear - window_base_;
+  if (in_window >= window_size_) return false;
+  offset = in_window & 0xFFFF;
+  return true;
+}
+
 std::uint8_t Vga::MemRead8(std::uint32_t linear) {
-  if (!decoded_) return 0xFF;
-  const std::uint32_t offset = linear & 0xFFFF;
+  std::uint32_t offset = 0;
+  if (!Decode(linear, offset)) return 0xFF;
+  const bool odd = (offset & 1) != 0;
+  if (odd_even_read_) offset &= ~std::uint32_t{1};
   for (int k = 0; k < 4; ++k) latch_[k] = planes_[k][offset];
+  if (odd_even_read_) return latch_[(gc_[4] & 2) | (odd ? 1 : 0)];
   if (gc_[5] & 0x08) {
     // Read mode 1: a bit is set where every compared plane matches the colour compare value.
     std::uint8_t match = 0xFF;
@@ -297,11 +319,16 @@ std::uint8_t Vga::MemRead8(std::uint32_t linear) {
 }
 
 void Vga::MemWrite8(std::uint32_t linear, std::uint8_t value) {
-  if (!decoded_) return;
-  const std::uint32_t offset = linear & 0xFFFF;
+  std::uint32_t offset = 0;
+  if (!Decode(linear, offset)) return;
+  std::uint8_t map_mask = map_mask_;
+  if (odd_even_write_) {
+    map_mask &= (offset & 1) ? 0x0A : 0x05;
+    offset &= ~std::uint32_t{1};
+  }
   if (plain_write_) {
     for (int k = 0; k < 4; ++k) {
-      if (map_mask_ & (1 << k)) planes_[k][offset] = value;
+      if (map_mask & (1 << k)) planes_[k][offset] = value;
     }
     return;
   }
@@ -311,7 +338,7 @@ void Vga::MemWrite8(std::uint32_t linear, std::uint8_t value) {
   const auto rotated = static_cast<std::uint8_t>((value >> rotate) | (value << (8 - rotate)));
   const std::uint8_t bit_mask = mode == 3 ? (rotated & gc_[8]) : gc_[8];
   for (int k = 0; k < 4; ++k) {
-    if (!(map_mask_ & (1 << k))) continue;
+    if (!(map_mask & (1 << k))) continue;
     if (mode == 1) {
       planes_[k][offset] = latch_[k];
       continue;
@@ -366,11 +393,11 @@ void Vga::BuildPalette(std::array<std::uint8_t, 16 * 3>& rgb) const {
   }
 }
 
-void Vga::RenderRgb(std::uint8_t* rgb) const {
+void Vga::RenderRgb(std::uint8_t* rgb, std::uint64_t blink_frame) const {
   constexpr std::size_t kBytes = std::size_t{kWidth} * kHeight * 3;
   const bool screen_off = (seq_[1] & 0x20) != 0;
   const bool text_mode = (attr_[0x10] & 0x01) == 0;
-  if (screen_off || text_mode) {
+  if (screen_off) {
     std::fill(rgb, rgb + kBytes, std::uint8_t{0});
     return;
   }
@@ -386,6 +413,10 @@ void Vga::RenderRgb(std::uint8_t* rgb) const {
   }
   std::array<std::uint8_t, 16 * 3> palette;
   BuildPalette(palette);
+  if (text_mode) {
+    RenderText(rgb, palette, blink_frame);
+    return;
+  }
   const std::uint8_t enable = attr_[0x12] & 0x0F;
   std::uint8_t* out = rgb;
   for (int line = 0; line < kHeight; ++line) {

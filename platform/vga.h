@@ -1,6 +1,7 @@
 // The VGA: four 64 KiB bit planes behind the A000h window, the sequencer, graphics controller,
 // CRTC and attribute registers, the DAC, input status 1 with 70 Hz 400-line timing, and the
-// conversion of the displayed frame to 640x400 RGB for the host.
+// conversion of the displayed frame to 640x400 RGB for the host, in the planar graphics modes
+// and in the 80x25 text mode (characters and attributes at B800h, glyphs from plane 2).
 //
 // Timing: a 25.175 MHz dot clock, 800 dots a line, 449 lines a frame (70.09 Hz), counted from
 // virtual time 0. Lines 0-399 are displayed; vertical retrace covers lines 412 and 413. Text
@@ -50,9 +51,14 @@ class Vga : public PortDevice, public MemoryDevice {
 
   // ---- Host side ----
   // The displayed frame, 640x400 pixels of 3 bytes (R, G, B), row by row. A 6-bit DAC value v
-  // becomes (v << 2) | (v >> 4). Text mode shows black: its B800h buffer is ordinary memory
-  // that this device does not display.
-  void RenderRgb(std::uint8_t* rgb) const;
+  // becomes (v << 2) | (v >> 4). In text mode the cursor and blinking characters show as they
+  // do in frame `blink_frame` (by default the current one).
+  void RenderRgb(std::uint8_t* rgb) const { RenderRgb(rgb, frames_); }
+  void RenderRgb(std::uint8_t* rgb, std::uint64_t blink_frame) const;
+  // Text mode blinks: the cursor shows for 8 frames of every 16, blinking characters for 16
+  // of every 32, as the VGA divides its frame rate.
+  static constexpr std::uint64_t kCursorBlinkFrames = 16;
+  static constexpr std::uint64_t kCharBlinkFrames = 32;
   // Starts of vertical retrace so far.
   std::uint64_t FrameCount() const { return frames_; }
   // Called at the start of every vertical retrace with the new frame number (1 for the first).
@@ -86,7 +92,7 @@ class Vga : public PortDevice, public MemoryDevice {
   // PortDevice
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
-  // MemoryDevice (the A000h window)
+  // MemoryDevice (A000h-BFFFh; the memory map select decides which part of it answers)
   std::uint8_t MemRead8(std::uint32_t linear) override;
   void MemWrite8(std::uint32_t linear, std::uint8_t value) override;
 
@@ -100,6 +106,10 @@ class Vga : public PortDevice, public MemoryDevice {
   // Byte offset in the planes of displayed line `line`'s first byte.
   std::uint32_t LineStart(int line) const;
   void BuildPalette(std::array<std::uint8_t, 16 * 3>& rgb) const;
+  void RenderText(std::uint8_t* rgb, const std::array<std::uint8_t, 16 * 3>& palette,
+                  std::uint64_t blink_frame) const;
+  // Offset into the planes of a CPU address, or false when the window does not decode it.
+  bool Decode(std::uint32_t linear, std::uint32_t& offset) const;
 
   Machine& machine_;
   Machine::EventId retrace_event_;
@@ -133,7 +143,10 @@ class Vga : public PortDevice, public MemoryDevice {
   std::array<std::uint8_t, 3> dac_staged_{};
 
   // Derived from the registers by Recompute().
-  bool decoded_ = false;      // the memory map select includes A0000h
+  std::uint32_t window_base_ = 0;  // first address the memory map select decodes
+  std::uint32_t window_size_ = 0;
+  bool odd_even_write_ = false;  // address bit 0 picks planes 0/2 or 1/3 (text modes)
+  bool odd_even_read_ = false;
   bool plain_write_ = false;  // write mode 0 with nothing that alters the CPU byte
   std::uint8_t map_mask_ = 0;
 };

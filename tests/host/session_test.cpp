@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -228,12 +229,17 @@ TEST_F(SessionTest, ShotsWriteTheShownFrameWithDacValuesWidened) {
   });
   EXPECT_EQ(code, 0);
   int w = 0, h = 0;
-  // At frame 3 the machine is still in text mode, which shows black.
+  // At frame 3 the machine still shows its empty text screen: black but for the cursor, in
+  // light grey on lines 13 and 14 of the top-left cell.
   const auto early = ReadPng(dir_ / "shots" / "early.png", w, h);
   ASSERT_FALSE(early.empty());
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 400);
-  EXPECT_EQ(early, std::vector<std::uint8_t>(640 * 400 * 3, 0));
+  std::vector<std::uint8_t> text_screen(640 * 400 * 3, 0);
+  for (int y = 13; y <= 14; ++y) {
+    std::fill_n(text_screen.begin() + static_cast<std::ptrdiff_t>(y * 640 * 3), 8 * 3, 0xAA);
+  }
+  EXPECT_EQ(early, text_screen);
   const auto late = ReadPng(dir_ / "shots" / "sub" / "late.png", w, h);
   ASSERT_EQ(late.size(), 640u * 400 * 3);
   auto pixel = [&](int x, int y) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/gus/gus.h"
 
 namespace platform {
@@ -33,6 +36,30 @@ TEST(EmulatedPcTest, CardIsPresentOnlyWhenTheSettingsAskForIt) {
   EXPECT_EQ(b.gus(), nullptr);
   b.machine().Out8(0x322, 0x05);
   EXPECT_EQ(b.machine().In8(0x322), 0xFF);
+}
+
+// DOS's console output reaches the text screen through the BIOS teletype (tabs to every
+// eighth column), and the log keeps the same bytes.
+TEST(EmulatedPcTest, ConsoleOutputAppearsOnTheTextScreen) {
+  EmulatedPc pc(MachineConfig{});
+  const std::string text = "ab\tc\r\n\x91\x9B\x86$";
+  pc.machine().WriteBlock(0x90000, text.data(), text.size());
+  Regs r;
+  r.ax = 0x0900;
+  r.ds = 0x9000;
+  r.dx = 0;
+  pc.machine().Int(0x21, r);
+  auto cell = [&](int row, int column) {
+    return pc.machine().Read8(0xB8000 + (row * 80 + column) * 2);
+  };
+  EXPECT_EQ(cell(0, 0), 'a');
+  EXPECT_EQ(cell(0, 1), 'b');
+  for (int column = 2; column < 8; ++column) EXPECT_EQ(cell(0, column), ' ') << column;
+  EXPECT_EQ(cell(0, 8), 'c');
+  EXPECT_EQ(cell(1, 0), 0x91);
+  EXPECT_EQ(cell(1, 2), 0x86);
+  EXPECT_EQ(pc.machine().Read16(Bios::kCursorPositions), 0x0103);
+  EXPECT_EQ(pc.dos().ConsoleOutput(), text.substr(0, text.size() - 1));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pic.h"
@@ -75,6 +77,76 @@ TEST(BiosTest, TextModeSetClearsTheTextBufferAndLoadsTheSixtyFourColours) {
   EXPECT_EQ(pc.vga.Dac(0x3F), (DacColour{0x3F, 0x3F, 0x3F}));
   EXPECT_EQ(pc.vga.Attribute(0x06), 0x14);
   EXPECT_EQ(pc.m.Read8(Bios::kVideoMode), 0x03);
+}
+
+// The text at row `row` of the text screen, trailing blanks dropped.
+std::string TextRow(BiosPc& pc, int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) {
+    text.push_back(static_cast<char>(pc.m.Read8(0xB8000 + (row * 80 + column) * 2)));
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+void Type(BiosPc& pc, std::string_view text) {
+  for (const char c : text) pc.Int(0x10, static_cast<std::uint16_t>(0x0E00 | std::uint8_t(c)));
+}
+
+std::uint16_t CrtcCursor(BiosPc& pc) {
+  return static_cast<std::uint16_t>(pc.vga.Crtc(0x0E) << 8 | pc.vga.Crtc(0x0F));
+}
+
+// The teletype writes at the cursor and keeps the cell's attribute; CR, LF and backspace move
+// the cursor, a bell writes nothing, the 81st character wraps; the BIOS data area, function
+// 03h and the CRTC's cursor registers all follow.
+TEST(BiosTest, TeletypeWritesAtTheCursorAndMovesIt) {
+  BiosPc pc;
+  pc.Int(0x10, 0x0003);
+  EXPECT_EQ(pc.vga.Plane(2)[0x41 * 32 + 16], 0);  // the ROM font's glyphs are 16 rows of 32
+  pc.m.Write8(0xB8000 + 1, 0x1E);
+  Type(pc,
+       "Ab\x07"
+       "c\x08"
+       "C\r\nx\n");
+  EXPECT_EQ(TextRow(pc, 0), "AbC");
+  EXPECT_EQ(pc.m.Read8(0xB8000 + 1), 0x1E);
+  EXPECT_EQ(pc.m.Read8(0xB8000 + 3), 0x07);
+  EXPECT_EQ(TextRow(pc, 1), "x");
+  EXPECT_EQ(pc.m.Read16(Bios::kCursorPositions), 0x0201);  // row 2, column 1
+  EXPECT_EQ(CrtcCursor(pc), 2 * 80 + 1);
+  Regs r;
+  r.ax = 0x0300;
+  pc.m.Int(0x10, r);
+  EXPECT_EQ(r.dx, 0x0201);
+  EXPECT_EQ(r.cx, 0x0607);
+
+  Type(pc, "\r" + std::string(81, '#'));
+  EXPECT_EQ(TextRow(pc, 2), std::string(80, '#'));
+  EXPECT_EQ(TextRow(pc, 3), "#");
+  r = Regs{};
+  r.ax = 0x0200;
+  r.dx = 0x1814;  // row 24, column 20
+  pc.m.Int(0x10, r);
+  EXPECT_EQ(CrtcCursor(pc), 24 * 80 + 20);
+}
+
+// A line feed on the bottom row moves the whole screen up one row; the new bottom row is blank
+// in the attribute found at the cursor.
+TEST(BiosTest, TeletypeScrollsAtTheBottomRow) {
+  BiosPc pc;
+  pc.Int(0x10, 0x0003);
+  for (int line = 0; line < 25; ++line) {
+    Type(pc, "line " + std::to_string(line));
+    if (line < 24) Type(pc, "\r\n");
+  }
+  pc.m.Write8(0xB8000 + 24 * 80 * 2 + 1, 0x4E);  // under the cursor once CR has moved it
+  Type(pc, "\r\nlast");
+  EXPECT_EQ(TextRow(pc, 0), "line 1");
+  EXPECT_EQ(TextRow(pc, 23), "line 24");
+  EXPECT_EQ(TextRow(pc, 24), "last");
+  EXPECT_EQ(pc.m.Read8(0xB8000 + (24 * 80 + 60) * 2 + 1), 0x4E);
+  EXPECT_EQ(pc.m.Read8(0xB8000 + (23 * 80 + 60) * 2 + 1), 0x07);
+  EXPECT_EQ(pc.m.Read16(Bios::kCursorPositions), 0x1804);
 }
 
 TEST(BiosTest, ModeSetWithBitSevenKeepsScreenMemory) {

@@ -189,15 +189,97 @@ TEST(VgaTest, RenderMapsColoursThroughPaletteRegistersAndScalesDacValues) {
   EXPECT_EQ(rgb[1 * 3], 0);
 }
 
-TEST(VgaTest, TextModeShowsBlackAndDoesNotDecodeTheGraphicsWindow) {
+// Each mode decodes its own window: B800h in text mode, where characters and attributes
+// interleave for the CPU and lie side by side in planes 0 and 1; A000h in mode 0Eh.
+TEST(VgaTest, TextModeDecodesB800hOddEvenAndGraphicsModeA000h) {
   VgaPc pc;
   pc.SetMode(0x03);
-  pc.vga.Plane(0)[5] = 0x77;
-  pc.m.Write8(kScreen + 5, 0x12);
-  EXPECT_EQ(pc.vga.Plane(0)[5], 0x77);
-  EXPECT_EQ(pc.m.Read8(kScreen + 5), 0xFF);
-  const auto rgb = pc.Render();
-  for (std::size_t i = 0; i < rgb.size(); ++i) ASSERT_EQ(rgb[i], 0) << i;
+  pc.vga.Plane(0)[0x4000] = 0x77;
+  pc.m.Write8(kScreen + 0x4000, 0x12);
+  EXPECT_EQ(pc.vga.Plane(0)[0x4000], 0x77);
+  EXPECT_EQ(pc.m.Read8(kScreen + 0x4000), 0xFF);
+  pc.m.Write16(0xB8000 + 162, 0x1E41);  // row 1, column 1: "A", yellow on blue
+  EXPECT_EQ(pc.vga.Plane(0)[162], 0x41);
+  EXPECT_EQ(pc.vga.Plane(1)[162], 0x1E);
+  EXPECT_EQ(pc.vga.Plane(1)[163], 0x00);  // both bytes land at the even offset
+  EXPECT_EQ(pc.m.Read16(0xB8000 + 162), 0x1E41);
+  // The glyphs in plane 2 are out of the CPU's reach through the text window.
+  const std::uint8_t glyph_row = pc.vga.Plane(2)[0x41 * 32 + 5];
+  pc.m.Write8(0xB8000 + 0x41 * 32 + 5, 0x00);
+  EXPECT_EQ(pc.vga.Plane(2)[0x41 * 32 + 5], glyph_row);
+
+  pc.SetMode(0x0E);
+  EXPECT_EQ(pc.m.Read8(0xB8000 + 162), 0xFF);
+  pc.m.Write8(0xB8000 + 2, 0x55);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pc.vga.Plane(k)[2], 0) << k;
+}
+
+// A cell shows its glyph (from the character ROM in plane 2) in the attribute's foreground on
+// its background, through the text palette; the frame is 80 cells of 8 x 16 pixels.
+TEST(VgaTest, TextCellsShowTheirGlyphsInTheAttributeColours) {
+  VgaPc pc;
+  pc.SetMode(0x03);
+  pc.m.Write16(0xB8000 + (3 * 80 + 7) * 2, 0x1E91);    // "ae" (91h), yellow on blue
+  pc.m.Write16(0xB8000 + (24 * 80 + 79) * 2, 0x4F9B);  // "o/" (9Bh), white on red
+  struct Case {
+    int row, column;
+    std::uint8_t code;
+    std::vector<int> fg, bg;
+  };
+  const Case cases[] = {
+      {3, 7, 0x91, {255, 255, 85}, {0, 0, 170}},
+      {24, 79, 0x9B, {255, 255, 255}, {170, 0, 0}},
+      {0, 0, 0x20, {170, 170, 170}, {0, 0, 0}},
+  };
+  // Frame 8 of 16: the cursor (at 0,0) is in its dark phase.
+  std::vector<std::uint8_t> rgb(Vga::kWidth * Vga::kHeight * 3);
+  pc.vga.RenderRgb(rgb.data(), 8);
+  int lit = 0;
+  for (const Case& c : cases) {
+    for (int y = 0; y < 16; ++y) {
+      const std::uint8_t bits = pc.vga.Plane(2)[c.code * 32 + y];
+      for (int x = 0; x < 8; ++x) {
+        const std::size_t i = ((c.row * 16 + y) * 640 + c.column * 8 + x) * 3;
+        const std::vector<int> got{rgb[i], rgb[i + 1], rgb[i + 2]};
+        const bool on = bits & (0x80 >> x);
+        lit += on;
+        ASSERT_EQ(got, on ? c.fg : c.bg) << c.row << "," << c.column << " y " << y << " x " << x;
+      }
+    }
+  }
+  EXPECT_GT(lit, 40);  // the glyphs are there at all
+}
+
+// The cursor sits at the CRTC's cursor location, on the rows its start and end registers give,
+// in the cell's foreground colour, shown for 8 frames of every 16; blinking characters (bit 7
+// of the attribute) show for 16 frames of every 32.
+TEST(VgaTest, CursorAndBlinkingCharactersFollowTheFrameCount) {
+  VgaPc pc;
+  pc.SetMode(0x03);
+  pc.m.Write16(0xB8000 + (2 * 80 + 10) * 2, 0x0A20);  // a blank cell, green foreground
+  pc.m.Write16(0xB8000 + (5 * 80) * 2, 0x8FDB);       // a full block, blinking white
+  const std::uint16_t cell = 2 * 80 + 10;
+  pc.m.Out16(0x3D4, static_cast<std::uint16_t>((cell & 0xFF00) | 0x0E));
+  pc.m.Out16(0x3D4, static_cast<std::uint16_t>((cell << 8) | 0x0F));
+  std::vector<std::uint8_t> rgb(Vga::kWidth * Vga::kHeight * 3);
+  auto pixel = [&](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 3;
+    return std::vector<int>{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  const std::vector<int> black{0, 0, 0}, green{85, 255, 85}, white{255, 255, 255};
+  for (std::uint64_t frame : {0, 7, 8, 15, 16, 31, 32}) {
+    pc.vga.RenderRgb(rgb.data(), frame);
+    const bool cursor = frame % 16 < 8;
+    EXPECT_EQ(pixel(80, 2 * 16 + 12), black) << frame;
+    EXPECT_EQ(pixel(80, 2 * 16 + 13), cursor ? green : black) << frame;
+    EXPECT_EQ(pixel(87, 2 * 16 + 14), cursor ? green : black) << frame;
+    EXPECT_EQ(pixel(80, 2 * 16 + 15), black) << frame;
+    EXPECT_EQ(pixel(3, 5 * 16 + 8), frame % 32 < 16 ? white : black) << frame;
+  }
+  // Bit 5 of the cursor start register switches the cursor off.
+  pc.m.Out16(0x3D4, 0x2D0A);
+  pc.vga.RenderRgb(rgb.data(), 0);
+  EXPECT_EQ(pixel(80, 2 * 16 + 13), black);
 }
 
 TEST(VgaTest, DacIndexAdvancesAfterEachThreeValues) {

@@ -118,8 +118,11 @@ void ProgramHarness::InstallVideoRecorder() {
   const platform::FarPtr bios = m.GetVector(0x10);
   const platform::FarPtr recorder =
       m.RegisterHandler(0xE000, "video recorder", [this, bios](platform::Regs& r) {
-        video_calls_.push_back(r.ax);
-        if (video_observer_) video_observer_(r.ax);
+        // Mode sets only: the console's teletype output goes through here too.
+        if (r.ah() == 0x00) {
+          video_calls_.push_back(r.ax);
+          if (video_observer_) video_observer_(r.ax);
+        }
         machine().JumpFar(bios, r);
       });
   m.SetVector(0x10, recorder);

@@ -71,11 +71,11 @@ class ProgramHarness {
   std::string Console() const;
   std::vector<std::string> ConsoleLines() const;
 
-  // Called with AX on every INT 10h the program makes, before the BIOS sees it.
+  // Called with AX on every INT 10h mode set, before the BIOS sees it.
   void OnVideoCall(std::function<void(std::uint16_t ax)> observer) {
     video_observer_ = std::move(observer);
   }
-  // Every INT 10h AX value the program passes, in order.
+  // The AX value of every INT 10h mode set (AH = 00h), in order.
   const std::vector<std::uint16_t>& VideoCalls() const { return video_calls_; }
   // The name of every file the program opens (INT 21h 3Dh), in order.
   const std::vector<std::string>& OpenedFiles() const { return opened_files_; }

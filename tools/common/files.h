@@ -26,5 +26,8 @@ struct NamedBytes {
 };
 // A translation unit defining `const std::array<std::uint8_t, N> assets::<name>` for each array.
 std::string ArraySource(std::string_view generator, std::initializer_list<NamedBytes> arrays);
+// The same for arrays declared in `header` inside namespace `name_space`.
+std::string ArraySource(std::string_view generator, std::string_view header,
+                        std::string_view name_space, std::initializer_list<NamedBytes> arrays);
 
 }  // namespace tools
