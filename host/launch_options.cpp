@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "host/script.h"
+
 namespace host {
 namespace {
 
@@ -27,8 +29,11 @@ std::optional<T> ParseDecimal(std::string_view text) {
 std::optional<ShotRequest> ParseShot(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
-  const std::optional<std::uint64_t> frame = ParseDecimal<std::uint64_t>(text.substr(0, colon));
-  if (!frame) return std::nullopt;
+  const std::string_view frame_text = text.substr(0, colon);
+  // "end": the screen as the run leaves it.
+  const std::optional<std::uint64_t> frame =
+      frame_text == "end" ? kEndOfRun : ParseDecimal<std::uint64_t>(frame_text);
+  if (!frame || (*frame == kEndOfRun && frame_text != "end")) return std::nullopt;
   return ShotRequest{*frame, std::string(text.substr(colon + 1))};
 }
 
@@ -94,12 +99,12 @@ void DefineOptions(CLI::App& app, LaunchOptions& o) {
          [&o](const std::vector<std::string>& values) {
            for (const std::string& v : values) o.shots.push_back(ParseShot(v).value());
          },
-         "write the frame shown at FRAME (repeatable)")
-      ->type_name("FRAME:FILE.png")
+         "write the frame shown at FRAME, or at the end (repeatable)")
+      ->type_name("FRAME|end:FILE.png")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
-      ->check(
-          Accepts([](std::string_view v) { return ParseShot(v).has_value(); }, "FRAME:FILE.png"));
+      ->check(Accepts([](std::string_view v) { return ParseShot(v).has_value(); },
+                      "FRAME|end:FILE.png"));
   AddText(
       app, "--shot-dir", [&o](const std::string& v) { o.shot_dir = v; }, "DIR",
       "directory for relative screenshot names");

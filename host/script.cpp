@@ -62,10 +62,14 @@ std::optional<MouseButton> ParseButton(std::string_view word) {
 // Parses one stripped, non-empty line into `event`; returns an error text or "".
 std::string ParseLine(std::string_view rest, ScriptEvent& event) {
   const std::string_view frame_word = NextWord(rest);
-  const auto frame = ParseNumber<std::uint64_t>(frame_word);
-  if (!frame) return "frame number expected, got \"" + std::string(frame_word) + "\"";
+  const bool at_end = frame_word == "end";
+  const auto frame = at_end ? kEndOfRun : ParseNumber<std::uint64_t>(frame_word);
+  if (!frame || (*frame == kEndOfRun && !at_end)) {
+    return "frame number expected, got \"" + std::string(frame_word) + "\"";
+  }
   event.frame = *frame;
   const std::string_view verb = NextWord(rest);
+  if (at_end && verb != "shot") return "only a shot can happen at the end";
   if (verb == "key") {
     const std::string_view name = NextWord(rest);
     if (name.empty()) return "key needs a name (after a blank # starts a comment: key Hash)";
@@ -137,7 +141,7 @@ ScriptResult ParseScript(std::string_view text) {
 }
 
 std::string FormatScriptEvent(const ScriptEvent& event) {
-  std::string line = std::to_string(event.frame) + " ";
+  std::string line = (event.frame == kEndOfRun ? "end" : std::to_string(event.frame)) + " ";
   const ScriptAction& a = event.action;
   if (const auto* key = std::get_if<KeyEvent>(&a)) {
     char hex[16];

@@ -2,7 +2,8 @@
 //   FRAME key NAME | FRAME mouse X Y | FRAME press left|right | FRAME release left|right |
 //   FRAME shot FILE.png | FRAME close | FRAME scan SS CC
 // (`scan` gives a key by its BIOS scan and character codes in hexadecimal, as recordings do.)
-// FRAME is the retrace count at which the event happens (0: before the program starts); a
+// FRAME is the retrace count at which the event happens (0: before the program starts), or
+// `end` for a shot of the screen as the run leaves it (after the program's exit or the stop); a
 // second `close` stops the run at once, as a second close of the window does. A `#`
 // at the start of a line or after a blank starts a comment. Events keep their file order within
 // one frame.
@@ -36,6 +37,9 @@ struct ShotEvent {
 struct CloseEvent {};
 
 using ScriptAction = std::variant<KeyEvent, MouseMoveEvent, ButtonEvent, ShotEvent, CloseEvent>;
+
+// The frame of events that happen at the end of the run (only shots can).
+inline constexpr std::uint64_t kEndOfRun = UINT64_MAX;
 
 struct ScriptEvent {
   std::uint64_t frame = 0;

@@ -33,6 +33,19 @@ void Session::Console(std::string_view cp865) {
 }
 
 int Session::Run(const std::function<void()>& program) {
+  const int code = RunProgram(program);
+  ended_ = true;
+  // Shots of the screen as the run leaves it, also after a crash (they show where it stopped).
+  for (std::size_t i = next_event_; i < settings_.script.events.size(); ++i) {
+    const ScriptEvent& event = settings_.script.events[i];
+    if (event.frame != kEndOfRun) continue;
+    if (const auto* shot = std::get_if<ShotEvent>(&event.action)) WriteShot(shot->file);
+  }
+  if (shot_failed_ && code != kExitMachineFault) return kExitOutputFailed;
+  return code;
+}
+
+int Session::RunProgram(const std::function<void()>& program) {
   const auto& events = settings_.script.events;
   try {
     while (next_event_ < events.size() && events[next_event_].frame == 0) {
@@ -40,13 +53,13 @@ int Session::Run(const std::function<void()>& program) {
     }
   } catch (const HostStop&) {
     // Closed twice before the program started.
-    return shot_failed_ ? kExitOutputFailed : 0;
+    return 0;
   }
   int code = 0;
   if (settings_.stop_frame == 0u) {
     // Stopped before the first frame: the program never starts.
     stopped_ = true;
-    return shot_failed_ ? kExitOutputFailed : 0;
+    return 0;
   }
   try {
     code = runtime::RunProgram(pc_->dos(), settings_.program_args, program);
@@ -69,12 +82,12 @@ int Session::Run(const std::function<void()>& program) {
   console_ << console_text_.Finish();
   console_.flush();
   for (std::size_t i = next_event_; i < events.size(); ++i) {
-    if (const auto* shot = std::get_if<ShotEvent>(&events[i].action)) {
+    const auto* shot = std::get_if<ShotEvent>(&events[i].action);
+    if (shot != nullptr && events[i].frame != kEndOfRun) {
       diagnostics_ << "krol: the run ended at frame " << frame_ << ", before frame "
                    << events[i].frame << ": " << shot->file << " not written\n";
     }
   }
-  if (shot_failed_) return kExitOutputFailed;
   return code;
 }
 
@@ -116,7 +129,8 @@ void Session::Apply(const ScriptAction& action) {
 
 void Session::Record(ScriptAction action) {
   if (record_ == nullptr) return;
-  *record_ << FormatScriptEvent(ScriptEvent{frame_, std::move(action)}) << "\n";
+  *record_ << FormatScriptEvent(ScriptEvent{ended_ ? kEndOfRun : frame_, std::move(action)})
+           << "\n";
   record_->flush();
 }
 

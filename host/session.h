@@ -56,7 +56,8 @@ class Session {
   // Runs `program` to its end, or to the stop frame, a hard stop or a machine fault. Returns
   // the exit code: the program's, 0 when the run was stopped, kExitMachineFault on a crash
   // (of the emulated PC, or an error of the host's own in the middle of the run),
-  // kExitOutputFailed when a screenshot could not be written.
+  // kExitOutputFailed when a screenshot could not be written. Shots at the end of the run
+  // (kEndOfRun) are written last.
   int Run(const std::function<void()>& program);
 
   // As closing the window: from this frame on the program is asked to quit. A second close
@@ -89,6 +90,7 @@ class Session {
   bool program_exited() const { return program_exited_; }
 
  private:
+  int RunProgram(const std::function<void()>& program);
   void OnRetrace(std::uint64_t frame);
   void Apply(const ScriptAction& action);
   void Console(std::string_view cp865);
@@ -108,6 +110,7 @@ class Session {
   bool shot_failed_ = false;
   bool stopped_ = false;
   bool program_exited_ = false;
+  bool ended_ = false;  // the run is over: what is recorded now happens at its end
   // Last, so that the machine goes first and nothing in it outlives what its hooks reach.
   std::unique_ptr<platform::EmulatedPc> pc_;
 };
