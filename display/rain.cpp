@@ -13,6 +13,9 @@ constexpr std::uint8_t kDot = 0x30;        // pixels 2 and 3 of the byte
 constexpr std::uint16_t kRainTop = 26800;  // line 335
 
 std::array<std::uint16_t, kRainDotCount> RainDots{};
+// Whether each dot drew itself at its place. Only a dot that drew there erases there: a text
+// byte that happens to hold 30h is not taken for a dot, so the dots never change the text.
+std::array<bool, kRainDotCount> RainDrawn{};
 pc::FarPtr SavedInt99{};
 bool g_hooked = false;
 
@@ -32,14 +35,18 @@ void WriteVector(std::uint8_t vector, pc::FarPtr target) {
 void RainStep(pc::Regs&) {
   SetMapMask(1);
   pc::Cli();
-  for (std::uint16_t& dot : RainDots) {
-    std::uint16_t p = dot;
-    // A dot is erased only if nothing has replaced it, and drawn only on an empty byte.
-    if (pc::Peek8(pc::Offset(kScreen, p)) == kDot) pc::Poke8(pc::Offset(kScreen, p), 0);
+  for (int i = 0; i < kRainDotCount; ++i) {
+    std::uint16_t p = RainDots[i];
+    // A dot is erased only where it drew itself and nothing has replaced it since, and drawn
+    // only on an empty byte.
+    if (RainDrawn[i] && pc::Peek8(pc::Offset(kScreen, p)) == kDot) {
+      pc::Poke8(pc::Offset(kScreen, p), 0);
+    }
     p = static_cast<std::uint16_t>(p + kStride);
     if (p >= kPlaneBytes) p = static_cast<std::uint16_t>(kRainTop + runtime::Random(79));
-    dot = p;
-    if (pc::Peek8(pc::Offset(kScreen, p)) == 0) pc::Poke8(pc::Offset(kScreen, p), kDot);
+    RainDots[i] = p;
+    RainDrawn[i] = pc::Peek8(pc::Offset(kScreen, p)) == 0;
+    if (RainDrawn[i]) pc::Poke8(pc::Offset(kScreen, p), kDot);
   }
   pc::Sti();
 }
@@ -49,6 +56,8 @@ void StartRain() {
   for (std::uint16_t& dot : RainDots) {
     dot = static_cast<std::uint16_t>(kRainTop + runtime::Random(5200));
   }
+  // The start places are not drawn: the first step only draws.
+  RainDrawn.fill(false);
   SavedInt99 = ReadVector(kRainVector);
   WriteVector(kRainVector, pc::RegisterHandler("RainStep", RainStep));
   g_hooked = true;
@@ -70,6 +79,7 @@ std::uint16_t RainDot(int i) {
 
 void ResetRain() {
   RainDots.fill(0);
+  RainDrawn.fill(false);
   SavedInt99 = pc::FarPtr{};
   g_hooked = false;
 }

@@ -87,7 +87,8 @@ TEST(Rain, DotsNeverOverwriteOrEraseOtherPixels) {
     Bytes text(32000 - kTop);
     for (std::size_t i = 0; i < text.size(); ++i) {
       const std::uint8_t v = static_cast<std::uint8_t>((i * 7919) >> 3);
-      text[i] = (i % 3 == 0 && v != 0x30) ? v : 0;
+      // Every third byte text, among them bytes of 30h, which look like a dot.
+      text[i] = i % 3 == 0 ? (i % 9 == 0 ? 0x30 : v) : 0;
       pc::Poke8(pc::Offset(display::kScreen, static_cast<std::uint16_t>(kTop + i)), text[i]);
     }
     // Dots placed before the text was drawn are not on screen; they are skipped where text lies.
@@ -134,8 +135,9 @@ TEST(Rain, ADotBlockedByTextReappearsBelowIt) {
 }
 
 // Only plane 0 stops a dot: over text in other planes it is drawn (showing as colour 13 over
-// colour 12), and a plane-0 byte that happens to be 30h is taken for a dot and erased.
-TEST(Rain, OnlyPlaneZeroStopsADotAndA30hTextByteIsErased) {
+// colour 12). A plane-0 byte that happens to be 30h is text, not a dot: it stops the dot like
+// any other text and stays when the dot moves on; only the dot's own pixels are erased.
+TEST(Rain, OnlyPlaneZeroStopsADotAndErasesOnlyWhereItDrew) {
   ProgramHarness h;
   h.WriteFile("Shit.Stf", Content({"x"}, {""}));
   EXPECT_EQ(h.RunBody([&] {
@@ -159,10 +161,78 @@ TEST(Rain, OnlyPlaneZeroStopsADotAndA30hTextByteIsErased) {
     EXPECT_EQ(h.pc().vga().Plane(3)[p + 80], 0xFF);
     EXPECT_EQ(Plane0(h, p + 160), 0x30);
     Step();
-    EXPECT_EQ(Plane0(h, p + 160), 0);
+    EXPECT_EQ(Plane0(h, p + 160), 0x30);
     EXPECT_EQ(Plane0(h, p + 240), 0x30);
+    Step();
+    EXPECT_EQ(Plane0(h, p + 240), 0);
   }),
             0);
+}
+
+// A text byte of 30h at a dot's start place is not erased by the first step either.
+TEST(Rain, TextAtAStartPlaceIsNotTakenForADot) {
+  ProgramHarness h;
+  h.WriteFile("Shit.Stf", Content({"x"}, {""}));
+  EXPECT_EQ(h.RunBody([&] {
+    StageScreen();
+    display::SetMapMask(1);
+    for (int i = 0; i < display::kRainDotCount; ++i) {
+      pc::Poke8(pc::Offset(display::kScreen, display::RainDot(i)), 0x30);
+    }
+    std::array<std::uint16_t, display::kRainDotCount> start;
+    for (int i = 0; i < display::kRainDotCount; ++i) start[i] = display::RainDot(i);
+    Step();
+    for (int i = 0; i < display::kRainDotCount; ++i) EXPECT_EQ(Plane0(h, start[i]), 0x30) << i;
+  }),
+            0);
+}
+
+// The whole magazine for 60 seconds in the menu: the dots fall through the status line all the
+// while, and every pixel of its text (the help lines and "(off)" among them, whose plane-0
+// bytes include 30h) stays as drawn; the dots only ever come and go on empty bytes.
+TEST(Rain, SixtySecondsOverTheStatusLineLeaveItsTextAsDrawn) {
+  ProgramHarness h;
+  constexpr int kFrames = 60 * 70;
+  ScreenShot reference;
+  std::vector<bool> known(32000 - kTop, true);
+  int text_bytes = 0, dot_like_text = 0;
+  h.At(0, [&] {
+    reference = TakeScreenShot(h.pc());
+    // Where a dot is now, the byte may be the dot: it is left out of the reference.
+    for (int i = 0; i < display::kRainDotCount; ++i) known[display::RainDot(i) - kTop] = false;
+    for (int offset = kTop; offset < 32000; ++offset) {
+      if (!known[offset - kTop] || reference.At(0, offset) == 0) continue;
+      ++text_bytes;
+      dot_like_text += reference.At(0, offset) == 0x30;
+    }
+  });
+  int checked = 0;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    h.At(frame, [&, frame] {
+      const ScreenShot now = TakeScreenShot(h.pc());
+      for (int offset = kTop; offset < 32000; ++offset) {
+        for (int plane = 1; plane < 4; ++plane) {
+          ASSERT_EQ(now.At(plane, offset), reference.At(plane, offset)) << frame;
+        }
+        if (!known[offset - kTop]) continue;
+        const std::uint8_t was = reference.At(0, offset);
+        const std::uint8_t is = now.At(0, offset);
+        if (was != 0) {
+          ASSERT_EQ(is, was) << "frame " << frame << ", line " << offset / 80 << ", column "
+                             << offset % 80;
+        } else {
+          ASSERT_TRUE(is == 0 || is == 0x30) << frame << " " << offset;
+        }
+      }
+      ++checked;
+    });
+  }
+  h.EscAt(kFrames + 1);
+  ASSERT_EQ(h.Run(), 0);
+  EXPECT_EQ(checked, kFrames);
+  EXPECT_GT(text_bytes, 300);
+  // The text bytes that the dots once took for themselves and erased.
+  EXPECT_GE(dot_like_text, 40) << dot_like_text << " of " << text_bytes;
 }
 
 }  // namespace
