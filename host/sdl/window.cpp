@@ -11,6 +11,7 @@
 #include "host/sdl/sdl_keys.h"
 #include "platform/gus/gus.h"
 #include "platform/mouse.h"
+#include "platform/vga.h"
 
 namespace host {
 namespace {
@@ -108,7 +109,10 @@ void Window::OnFrame(Session& session, std::uint64_t) {
 }
 
 void Window::Present(Session& session) {
-  const std::vector<std::uint8_t>& rgb = session.RenderFrame();
+  PresentRgb(session.RenderFrame());
+}
+
+void Window::PresentRgb(const std::vector<std::uint8_t>& rgb) {
   presented_ = rgb;
   SDL_UpdateTexture(texture_, nullptr, presented_.data(), kFrameWidth * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -155,21 +159,57 @@ void Window::OnKey(Session& session, const SDL_KeyboardEvent& key) {
     return;
   }
   if (key.repeat != 0) return;  // the keyboard's own repeat runs on the virtual clock
+  if (WindowKey(session, key)) return;
   const std::uint16_t mod = key.keysym.mod;
-  if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
-    ToggleFullscreen();
-    return;
-  }
-  if (code == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) != 0) {
-    Screenshot(session);
-    return;
-  }
   std::optional<BiosKey> bios;
   if (const auto pc = PcKeyFor(code)) {
     bios = TranslatePcKey(pc->make, ModifiersFor(mod), pc->keypad, pc->cursor_block);
   }
   typematic_.Press(id, bios, session.pc().machine().Now());
   if (bios) session.PushKey(*bios);
+}
+
+bool Window::WindowKey(Session& session, const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const std::uint16_t mod = key.keysym.mod;
+  if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0) {
+    ToggleFullscreen();
+    return true;
+  }
+  if (code == SDL_SCANCODE_F5 && (mod & KMOD_CTRL) != 0) {
+    Screenshot(session);
+    return true;
+  }
+  return false;
+}
+
+void Window::ShowEndScreen(Session& session) {
+  // The machine has stopped; the VGA's blink keeps its pace by the wall clock.
+  const std::uint64_t first_frame = session.pc().vga().FrameCount();
+  const double frame_rate = static_cast<double>(platform::Vga::kDotClockHz) /
+                            (platform::Vga::kDotsPerLine * platform::Vga::kLinesPerFrame);
+  const std::int64_t start = WallNanos();
+  const auto hold = static_cast<std::int64_t>(kEndScreenSeconds * 1e9);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 3);
+  for (std::int64_t elapsed = 0; elapsed < hold; elapsed = WallNanos() - start) {
+    const auto frame = first_frame + static_cast<std::uint64_t>(elapsed * frame_rate / 1e9);
+    session.pc().vga().RenderRgb(rgb.data(), frame);
+    PresentRgb(rgb);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+        case SDL_MOUSEBUTTONDOWN:
+          return;
+        case SDL_KEYDOWN:
+          if (e.key.repeat == 0 && !WindowKey(session, e.key)) return;
+          break;
+        default:
+          break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void Window::LogicalToFrame(int lx, int ly, int& x, int& y) const {
@@ -292,6 +332,9 @@ int RunInWindow(const SessionSettings& settings, const WindowRun& run,
   window->AttachAudio(audio.get(), speaker.get());
   session.AddListener(window.get());
   int code = session.Run(program);
+  // A program that ended by itself leaves its last words on the screen; a closed window, a
+  // stopped run or a crash do not wait.
+  if (session.program_exited() && !session.Closing()) window->ShowEndScreen(session);
   if (audio) {
     if (const std::string failures = audio->Finish(); !failures.empty()) {
       diagnostics << "krol: sound output failed: " << failures << "\n";

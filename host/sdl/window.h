@@ -4,6 +4,8 @@
 // the pointer when the program sets the position), hides the host cursor over the window,
 // saves screenshots on Ctrl+F5, ends the program through its own shutdown when the window is
 // closed (a second close stops it at once), and paces the machine against the wall clock.
+// When the program has ended by itself, the window shows its last (text) screen for a moment,
+// as the PC's monitor would, before it closes.
 #pragma once
 
 #include <SDL.h>
@@ -51,6 +53,11 @@ class Window : public FrameListener {
 
   // Presents the session's current frame.
   void Present(Session& session);
+  // After the program's own end: shows the screen it left (the cursor blinking on) for
+  // kEndScreenSeconds, or until a key, a click or a close. The window's own keys (Alt+Enter,
+  // Ctrl+F5) keep working meanwhile.
+  static constexpr double kEndScreenSeconds = 2.0;
+  void ShowEndScreen(Session& session);
   // The pixels last presented, 640x400 RGB.
   const std::vector<std::uint8_t>& Presented() const { return presented_; }
   // The SDL renderer in use ("opengl", "software", ...).
@@ -64,6 +71,9 @@ class Window : public FrameListener {
   Window(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer,
          SDL_Texture* texture);
   void PollEvents(Session& session);
+  void PresentRgb(const std::vector<std::uint8_t>& rgb);
+  // The window's own keys; true when the key was one of them.
+  bool WindowKey(Session& session, const SDL_KeyboardEvent& key);
   void OnKey(Session& session, const SDL_KeyboardEvent& key);
   void OnMotion(Session& session, int lx, int ly);
   void ToggleFullscreen();
