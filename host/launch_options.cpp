@@ -134,6 +134,13 @@ void DefineOptions(CLI::App& app, LaunchOptions& o) {
       app, "--demo-tour", [&o](const std::string& v) { o.demo_tour = v; }, "DIR",
       "run the demo tour headless, screenshots into DIR; no --script")
       ->excludes(script);
+  CLI::Option* export_text = AddText(
+      app, "--export-text", [&o](const std::string& v) { o.export_text = v; }, "DIR",
+      "write the issue's menu and articles into DIR as UTF-8 text, then stop");
+  AddText(
+      app, "--content", [&o](const std::string& v) { o.content = v; }, "FILE",
+      "with --export-text: export this content file, not the issue krol carries")
+      ->needs(export_text);
   app.add_flag("--help", o.help, "this text");
 }
 

@@ -47,6 +47,10 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> record;
   // Runs the bundled demo tour headless, its screenshots into this directory.
   std::optional<std::filesystem::path> demo_tour;
+  // Writes the issue as text into this directory instead of running it (from `content`, a
+  // content file, when given).
+  std::optional<std::filesystem::path> export_text;
+  std::optional<std::filesystem::path> content;
   // Window settings.
   bool square_pixels = false;
   bool integer_scale = false;

@@ -1,4 +1,5 @@
-// krol: runs the magazine in a window, or headless driven by a script (see --help).
+// krol: runs the magazine in a window, or headless driven by a script, or writes the issue out
+// as text (see --help).
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "host/run_setup.h"
 #include "host/sdl/window.h"
 #include "shell/krol.h"
+#include "text_export.h"
 
 namespace {
 
@@ -49,6 +51,14 @@ int main(int argc, char** argv) {
   host::LaunchOptions options = parse.options;
   if (options.help) {
     std::cout << host::LaunchUsage();
+    return 0;
+  }
+  if (options.export_text) {
+    const std::string error = krol_app::ExportText(*options.export_text, options.content);
+    if (!error.empty()) {
+      std::cerr << "krol: " << error << "\n";
+      return 1;
+    }
     return 0;
   }
   std::optional<std::string_view> script_text;
