@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/script.h"
+
 namespace host {
 namespace {
 
@@ -105,12 +107,19 @@ TEST(LaunchOptionsTest, EveryOptionIsReadAndListed) {
       {{"--frames", "3"}, [](const LaunchOptions& o) { return o.frames == 3u; }},
       {{"--script", "s"}, [](const LaunchOptions& o) { return o.script == "s"; }},
       {{"--shot", "1:a.png"}, [](const LaunchOptions& o) { return o.shots.size() == 1; }},
+      {{"--shot", "end:z.png"},
+       [](const LaunchOptions& o) { return o.shots.size() == 1 && o.shots[0].frame == kEndOfRun; }},
+      {{"--export-text", "t"}, [](const LaunchOptions& o) { return o.export_text == "t"; }},
       {{"--wav", "w"}, [](const LaunchOptions& o) { return o.wav == "w"; }},
       {{"--seed", "4294967295"}, [](const LaunchOptions& o) { return o.seed == 4294967295u; }},
       {{"--no-mouse-driver"}, [](const LaunchOptions& o) { return !o.mouse_driver; }},
       {{"--no-card"}, [](const LaunchOptions& o) { return !o.card; }},
       {{"--no-lowpass"}, [](const LaunchOptions& o) { return !o.lowpass; }},
   };
+  const LaunchParse both = ParseLaunchOptions({"--export-text", "t", "--content", "c.stf"});
+  ASSERT_TRUE(both.ok()) << both.error;
+  EXPECT_EQ(both.options.content, "c.stf");
+  EXPECT_NE(LaunchUsage().find("  --content FILE"), std::string::npos);
   const std::string usage = LaunchUsage();
   for (const Case& c : cases) {
     const LaunchParse p = ParseLaunchOptions(c.args);
@@ -145,6 +154,9 @@ TEST(LaunchOptionsTest, RejectsBadOptionsInOneLine) {
       {"--bogus"},
       {"--bogus=1"},
       {"--demo-tour", "d", "--script", "s"},
+      {"--shot", "ending:a.png"},
+      {"--shot", "18446744073709551615:a.png"},
+      {"--content", "c.stf"},  // only with --export-text
   };
   for (const auto& args : bad) {
     const LaunchParse p = ParseLaunchOptions(args);

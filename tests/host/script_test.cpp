@@ -76,6 +76,8 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLine) {
       {"10 close now", "after close"},
       {"10 scan 148 00", "two hexadecimal bytes"},
       {"10 scan 1C", "two hexadecimal bytes"},
+      {"end key Esc", "only a shot can happen at the end"},
+      {"18446744073709551615 shot a.png", "frame number expected"},
   };
   for (const Case& c : cases) {
     const ScriptResult r = ParseScript(std::string("1 key Esc\n# note\n") + c.line + "\n");
@@ -94,6 +96,7 @@ TEST(ScriptTest, FormattedEventsReadBackUnchanged) {
       {9, ButtonEvent{MouseButton::kLeft, false}},
       {10, ShotEvent{"krol0001.png"}},
       {11, CloseEvent{}},
+      {kEndOfRun, ShotEvent{"last.png"}},
   };
   std::string text;
   for (const ScriptEvent& e : events) text += FormatScriptEvent(e) + "\n";
@@ -105,6 +108,7 @@ TEST(ScriptTest, FormattedEventsReadBackUnchanged) {
     EXPECT_EQ(FormatScriptEvent(r.script.events[i]), FormatScriptEvent(events[i]));
   }
   EXPECT_EQ(FormatScriptEvent(events[0]), "7 scan 01 1B");
+  EXPECT_EQ(FormatScriptEvent(events.back()), "end shot last.png");
 }
 
 }  // namespace

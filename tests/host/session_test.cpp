@@ -274,6 +274,42 @@ TEST_F(SessionTest, ShotAfterTheEndIsReportedNotWritten) {
   EXPECT_NE(diagnostics_.str().find("late.png not written"), std::string::npos);
 }
 
+// Shots at the end show the screen as the run leaves it: after the program's exit (the text it
+// printed last) and after a stop; the recording keeps them at the end.
+TEST_F(SessionTest, EndShotsShowTheScreenTheRunLeaves) {
+  UseScript("end shot last.png\n");
+  std::ostringstream recording;
+  console_.str("");
+  diagnostics_.str("");
+  session_ = std::make_unique<Session>(settings_, console_, diagnostics_);
+  session_->RecordTo(&recording);
+  EXPECT_EQ(session_->Run([] {
+    NextRetrace();
+    runtime::WriteLn("bye");
+    runtime::Halt(3);
+  }),
+            3);
+  EXPECT_EQ(diagnostics_.str(), "");
+  int w = 0, h = 0;
+  const auto last = ReadPng(dir_ / "shots" / "last.png", w, h);
+  ASSERT_EQ(last.size(), 640u * 400 * 3);
+  // "bye" on row 0 in light grey: its glyphs have lit pixels in the first 24 columns.
+  int lit = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) lit += last[(static_cast<std::size_t>(y) * 640 + x) * 3] == 0xAA;
+  }
+  EXPECT_GT(lit, 20);
+  EXPECT_NE(recording.str().find("\nend shot last.png\n"), std::string::npos) << recording.str();
+
+  fs::remove(dir_ / "shots" / "last.png");
+  settings_.stop_frame = 5;
+  EXPECT_EQ(Run([] {
+              for (;;) NextRetrace();
+            }),
+            0);
+  EXPECT_TRUE(fs::exists(dir_ / "shots" / "last.png"));
+}
+
 // Leaves a pager on Esc, then ends on the next Esc, like the magazine.
 void TwoLevelProgram(std::vector<std::uint64_t>& esc_frames, platform::Vga& vga) {
   int level = 2;
