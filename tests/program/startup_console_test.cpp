@@ -16,6 +16,21 @@ Lines Farewell() {
           "go be happy"};
 }
 
+// The rows of the text screen (characters at B800h), trailing blanks and blank rows at the
+// bottom left out.
+Lines TextRows(ProgramHarness& h) {
+  Lines rows;
+  for (int row = 0; row < 25; ++row) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+      text.push_back(static_cast<char>(h.machine().Read8(0xB8000 + (row * 80 + column) * 2)));
+    }
+    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
 struct SwitchCase {
   const char* name;
   bool mouse_driver;
@@ -35,9 +50,17 @@ TEST_P(StartupMessages, PrintsTheLinesInOrderAndEndsWithTheFarewell) {
   options.mouse_driver = c.mouse_driver;
   ProgramHarness h(options);
   h.EscAt(5);
+  // The console lines stand on the text screen, one a row, until the mode set clears it.
+  Lines before_clear;
+  h.OnVideoCall([&](std::uint16_t ax) {
+    if (ax == 0x0003 && before_clear.empty()) before_clear = TextRows(h);
+  });
   EXPECT_EQ(h.Run(c.args), 0);
 
   Lines lines = h.ConsoleLines();
+  EXPECT_EQ(before_clear, Lines(lines.begin(), lines.end() - Farewell().size()));
+  EXPECT_EQ(TextRows(h), Farewell());
+  EXPECT_EQ(h.machine().Read16(0x450), 0x0500);  // the cursor on the row below
   Lines expected = {"PLAYER uses ULTRASND enviroment", kBanner};
   expected.insert(expected.end(), c.after_banner.begin(), c.after_banner.end());
   expected.push_back("  For NO mouse use switch /-");

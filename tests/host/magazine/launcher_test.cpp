@@ -1,6 +1,7 @@
 // The magazine through the `krol` launcher, headless: the console, exit codes, switches, the
 // emulated directory, the close, and screenshots that depend on nothing but script and seed.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sndfile.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "krol_process.h"
+#include "platform/rom_font.h"
 
 namespace krol_test {
 namespace {
@@ -83,6 +85,69 @@ TEST_F(LauncherTest, ProgramFailuresBecomeTheLaunchersExitCode) {
   const ProcessResult read_only = RunKrol(Headless({"--frames", "3000"}));
   EXPECT_EQ(read_only.exit_code, 5) << read_only.out << read_only.err;
   EXPECT_EQ(read_only.out.find("PLAYER"), std::string::npos) << read_only.out;
+}
+
+std::vector<std::uint8_t> ReadPngRgb(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (image.width != 640 || image.height != 400 ||
+      !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    return {};
+  }
+  return rgb;
+}
+
+// A frame of the text screen: `rows` from the top in the character ROM's glyphs, light grey on
+// black, nothing else but the cursor (in either blink phase) at the start of `cursor_row`.
+void ExpectTextScreen(const fs::path& file, const std::vector<std::string>& rows, int cursor_row) {
+  const std::vector<std::uint8_t> rgb = ReadPngRgb(file);
+  ASSERT_FALSE(rgb.empty()) << file;
+  int wrong = 0, cursor_lit = 0;
+  for (int y = 0; y < 400; ++y) {
+    const int row = y / 16;
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t column = static_cast<std::size_t>(x / 8);
+      const auto code = static_cast<std::uint8_t>(
+          row < static_cast<int>(rows.size()) && column < rows[row].size() ? rows[row][column]
+                                                                           : ' ');
+      const bool lit = platform::kRomFont8x16[code * 16 + y % 16] & (0x80 >> (x % 8));
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+      const bool grey = p[0] == 0xAA && p[1] == 0xAA && p[2] == 0xAA;
+      const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+      if (row == cursor_row && column == 0 && (y % 16 == 13 || y % 16 == 14)) {
+        cursor_lit += grey;
+        wrong += !grey && !black;
+        continue;
+      }
+      wrong += lit ? !grey : !black;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << file;
+  EXPECT_TRUE(cursor_lit == 0 || cursor_lit == 16) << file << ": " << cursor_lit;
+}
+
+// The PC's text screen as the reader sees it: the first console line during the start-up
+// pause, the farewell lines below an empty line at the end, and a fatal error's report alone
+// on the screen that the program has set back to text mode.
+TEST_F(LauncherTest, TextScreenShowsTheConsoleLinesAtStartAndEnd) {
+  WriteScript("quit.krs", std::to_string(kMenuFrame) + " key Esc\n");
+  const ProcessResult r = RunKrol(Headless({"--script", (dir_ / "quit.krs").string(), "--shot",
+                                            "30:start.png", "--shot", "end:final.png"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ExpectTextScreen(dir_ / "start.png", {"PLAYER uses ULTRASND enviroment"}, 1);
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 5u);
+  const std::vector<std::string> farewell(lines.end() - 5, lines.end());
+  EXPECT_EQ(farewell[0], "");
+  ExpectTextScreen(dir_ / "final.png", farewell, 5);
+
+  fs::remove(run_ / "Krol3.Rix");
+  const ProcessResult missing = RunKrol(Headless({"--shot", "end:fatal.png"}));
+  ASSERT_EQ(missing.exit_code, 2) << missing.err;
+  ExpectTextScreen(dir_ / "fatal.png", {Lines(missing.out).back()}, 1);
 }
 
 TEST_F(LauncherTest, CloseRunsTheProgramsOwnShutdown) {
