@@ -139,6 +139,7 @@ void Vga::Recompute() {
   odd_even_read_ = (gc_[5] & 0x10) != 0;
   plain_write_ =
       (gc_[5] & 3) == 0 && (gc_[1] & 0x0F) == 0 && (gc_[3] & 0x1F) == 0 && gc_[8] == 0xFF;
+  plain_planar_write_ = plain_write_ && !odd_even_write_;
 }
 
 void Vga::LoadRegisters(const VgaRegisters& regs) {
@@ -321,6 +322,13 @@ std::uint8_t Vga::MemRead8(std::uint32_t linear) {
 void Vga::MemWrite8(std::uint32_t linear, std::uint8_t value) {
   std::uint32_t offset = 0;
   if (!Decode(linear, offset)) return;
+  if (plain_planar_write_) {
+    // The graphics modes' page copies come this way: keep it short.
+    for (int k = 0; k < 4; ++k) {
+      if (map_mask_ & (1 << k)) planes_[k][offset] = value;
+    }
+    return;
+  }
   std::uint8_t map_mask = map_mask_;
   if (odd_even_write_) {
     map_mask &= (offset & 1) ? 0x0A : 0x05;

@@ -147,7 +147,8 @@ class Vga : public PortDevice, public MemoryDevice {
   std::uint32_t window_size_ = 0;
   bool odd_even_write_ = false;  // address bit 0 picks planes 0/2 or 1/3 (text modes)
   bool odd_even_read_ = false;
-  bool plain_write_ = false;  // write mode 0 with nothing that alters the CPU byte
+  bool plain_write_ = false;         // write mode 0 with nothing that alters the CPU byte
+  bool plain_planar_write_ = false;  // and no odd/even addressing
   std::uint8_t map_mask_ = 0;
 };
 

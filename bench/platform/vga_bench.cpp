@@ -66,6 +66,24 @@ void BM_RenderRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderRgb)->Unit(benchmark::kMicrosecond);
 
+// The 80x25 text screen, full of characters in many colours.
+void BM_RenderRgbText(benchmark::State& state) {
+  BenchPc pc;
+  Regs r;
+  r.ax = 0x0003;
+  pc.m.Int(0x10, r);
+  for (std::uint32_t cell = 0; cell < 80 * 25; ++cell) {
+    pc.m.Write16(0xB8000 + 2 * cell, static_cast<std::uint16_t>((cell * 7) << 8 | (cell & 0xFF)));
+  }
+  std::vector<std::uint8_t> rgb(Vga::kWidth * Vga::kHeight * 3);
+  for (auto _ : state) {
+    pc.vga.RenderRgb(rgb.data());
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderRgbText)->Unit(benchmark::kMicrosecond);
+
 // One page copy's worth of screen writes (17,200 bytes) through the A000h window.
 void BM_PlanarPageWrite(benchmark::State& state) {
   BenchPc pc;
