@@ -3,6 +3,7 @@
 #include <array>
 
 #include "display/page_buffer.h"
+#include "display/rain.h"
 #include "display/vga_access.h"
 #include "magazine/article_pager.h"
 #include "magazine/content.h"
@@ -57,7 +58,12 @@ void DrawGlyph(std::uint16_t x, std::uint16_t y, std::uint8_t code, std::uint8_t
                std::uint16_t stride, pc::FarPtr target) {
   SetMapMask(planeMask);
   if (!Drawable(code, x, stride)) return;
-  for (int i = 0; i < 15; ++i) PutRow(target, stride, x, y + i, GlyphRow(code, i));
+  // Text drawn over a dot on the screen replaces it: the dot must not erase the text later.
+  const bool over_dots = target == kScreen && (planeMask & 1) != 0;
+  for (int i = 0; i < 15; ++i) {
+    PutRow(target, stride, x, y + i, GlyphRow(code, i));
+    if (over_dots) RainCovered(static_cast<std::uint16_t>((y + i) * stride + x));
+  }
 }
 
 void DrawTallGlyph(std::uint8_t code, std::uint16_t x, std::uint16_t y, std::uint8_t planeMask,

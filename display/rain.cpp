@@ -73,6 +73,12 @@ bool RainHooked() {
   return g_hooked;
 }
 
+void RainCovered(std::uint16_t offset) {
+  for (int i = 0; i < kRainDotCount; ++i) {
+    if (RainDots[i] == offset) RainDrawn[i] = false;
+  }
+}
+
 std::uint16_t RainDot(int i) {
   return RainDots[i];
 }

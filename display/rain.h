@@ -14,6 +14,9 @@ void StartRain();
 // Puts vector 99h back as it was found. Does nothing unless StartRain ran.
 void StopRain();
 bool RainHooked();
+// A writer of plane 0 has replaced the screen byte at `offset` (text drawn over a dot): a dot
+// that drew itself there is gone and leaves that byte alone when it moves on.
+void RainCovered(std::uint16_t offset);
 // Offset in plane 0 of dot i (0..29).
 std::uint16_t RainDot(int i);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "display/glyphs.h"
 #include "display/vga_access.h"
 #include "stage.h"
 
@@ -183,6 +184,35 @@ TEST(Rain, TextAtAStartPlaceIsNotTakenForADot) {
     for (int i = 0; i < display::kRainDotCount; ++i) start[i] = display::RainDot(i);
     Step();
     for (int i = 0; i < display::kRainDotCount; ++i) EXPECT_EQ(Plane0(h, start[i]), 0x30) << i;
+  }),
+            0);
+}
+
+// Text drawn over a dot takes its place, even where its glyph row happens to be 30h: the dot
+// moves on without erasing it (the elite indicator changing from "(off)" to "(on) " does this).
+TEST(Rain, TextDrawnOverADotIsNotErasedByIt) {
+  ProgramHarness h;
+  h.WriteFile("Shit.Stf", Content({"x"}, {""}));
+  EXPECT_EQ(h.RunBody([&] {
+    StageScreen();
+    Step();
+    const int dot = DotWithRoomBelow();
+    ASSERT_GE(dot, 0);
+    const int p = display::RainDot(dot);
+    ASSERT_EQ(Plane0(h, p), 0x30);
+    int code = 0, row = 0;
+    for (code = 0x21; code < 0xFF; ++code) {
+      for (row = 0; row < 15 && display::GlyphRow(static_cast<std::uint8_t>(code), row) != 0x30;
+           ++row) {
+      }
+      if (row < 15) break;
+    }
+    ASSERT_LT(code, 0xFF) << "no glyph row of 30h in the font";
+    display::DrawGlyph(static_cast<std::uint16_t>(p % 80), static_cast<std::uint16_t>(p / 80 - row),
+                       static_cast<std::uint8_t>(code), 1, 80, display::kScreen);
+    ASSERT_EQ(Plane0(h, p), 0x30);
+    Step();
+    EXPECT_EQ(Plane0(h, p), 0x30);
   }),
             0);
 }
