@@ -135,6 +135,9 @@ IssueRead ReadIssue(const std::optional<fs::path>& content_file) {
       return result;
     }
     fs::copy_file(*content_file, dir.path() / "shit.stf", ec);
+    // The program opens its content for reading and writing: a read-only original must do.
+    if (!ec)
+      fs::permissions(dir.path() / "shit.stf", fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec) {
       result.error = "cannot read " + content_file->string() + ": " + ec.message();
       return result;

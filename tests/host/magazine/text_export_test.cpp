@@ -62,6 +62,8 @@ TEST(TextExport, MenuAndArticlesAreWrittenAsThePagesShowThem) {
                                        "",  // the "!" row
                                        Rows(12, "row ") + "!bang \xC8mid\xFE\r\n", "short"});
   Put(dir / "issue.stf", content);
+  // Only read: a read-only file exports as well.
+  fs::permissions(dir / "issue.stf", fs::perms::owner_write, fs::perm_options::remove);
   const std::string error = krol_app::ExportText(dir / "out", dir / "issue.stf");
   ASSERT_EQ(error, "");
   EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"menu.txt", "page1-row03.txt",
