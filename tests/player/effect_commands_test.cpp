@@ -3,6 +3,7 @@
 // tremor, sample offset, global volume and the choices for parameters no effect defines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -364,6 +365,71 @@ TEST_F(EffectCommandTest, VolumeColumnCommandsOnTheRowTickAndTheLaterTicks) {
     EXPECT_EQ(Volumes(Play({{0, {{0, cell}}}}, 1)), c.volumes) << c.name;
     EXPECT_EQ(channels[0].pan, c.pan) << c.name;
   }
+}
+
+TEST_F(EffectCommandTest, CombinedSlidesAndFastVolumeSlides) {
+  struct Case {
+    const char* name;
+    std::uint8_t fast;
+    PatternCell cell;
+    std::vector<int> volumes;  // row 2
+  };
+  for (const Case& c : {
+           // 05h and 06h slide the volume on the later ticks beside their pitch effect.
+           Case{"05h 02h", 0, Cell(0x42, kNoInstrument, 0x05, 0x02), {40, 38, 36, 34, 32, 30}},
+           Case{"06h 30h", 0, Effect(0x06, 0x30), {40, 43, 46, 49, 52, 55}},
+           Case{"0Ah 21h", 0, Effect(0x0A, 0x21), {40, 42, 44, 46, 48, 50}},
+           // Fast slides also act on the row tick, there with the low nibble first.
+           Case{"0Ah 21h fast", 1, Effect(0x0A, 0x21), {39, 41, 43, 45, 47, 49}},
+           Case{"0Ah 20h fast", 1, Effect(0x0A, 0x20), {42, 44, 46, 48, 50, 52}},
+       }) {
+    song.fastVolumeSlides = c.fast;
+    // Row 1 sets a tone-portamento speed (its target is the note already sounding) for the
+    // combined form to keep.
+    const std::vector<Tick> ticks =
+        Play({{0, {{0, Cell(kC4, 0)}}}, {1, {{0, Effect(0x03, 0x04)}}}, {2, {{0, c.cell}}}}, 3);
+    const std::vector<int> volumes = Volumes(ticks);
+    EXPECT_EQ(std::vector<int>(volumes.begin() + 12, volumes.end()), c.volumes) << c.name;
+  }
+  song.fastVolumeSlides = 0;
+  // 05h went on towards D-4 at row 1's speed (4 x 4 a tick) and stopped on it.
+  const std::vector<Tick> ticks = Play({{0, {{0, Cell(kC4, 0)}}},
+                                        {1, {{0, Effect(0x03, 0x04)}}},
+                                        {2, {{0, Cell(0x42, kNoInstrument, 0x05, 0x02)}}},
+                                        {3, {{0, Effect(0x05, 0x00)}}},
+                                        {4, {{0, Effect(0x05, 0x00)}}}},
+                                       5);
+  EXPECT_EQ(ticks[13].period, 1712u - 16);
+  EXPECT_EQ(ticks.back().period, NotePeriod(2, 4, 0, 4096));
+}
+
+TEST_F(EffectCommandTest, GlissandoSoundsTonePortamentoInSemitonesAndFinetuneTakesTheNextNote) {
+  // 13h 01h, then a tone portamento from C-4 to D-4: the card hears only whole semitones
+  // while the period slides underneath.
+  store_ = pc::FarPtr{0, 0x6000};
+  Pattern(0, 64,
+          {{0, {{0, Cell(kC4, 0, 0x13, 0x01)}}},
+           {1, {{0, Cell(0x42, kNoInstrument, 0x03, 0x03)}}},
+           {2, {{0, Effect(0x03, 0x00)}}}});
+  Start({0});
+  for (int t = 0; t < 11; ++t) RunTick();
+  const std::vector<std::uint16_t> semitones = {FrequencyValue(kFrequencyConstants[4], 1712),
+                                                FrequencyValue(kFrequencyConstants[4], 1616),
+                                                FrequencyValue(kFrequencyConstants[4], 1525)};
+  bool slid = false;
+  for (int t = 0; t < 12; ++t) {
+    RunTick();
+    const ChannelState& c = channels[0];
+    EXPECT_NE(std::find(semitones.begin(), semitones.end(), c.frequency), semitones.end())
+        << "tick " << t << " frequency " << c.frequency;
+    slid |= c.period != 1712 && c.period != 1616 && c.period != 1525;
+  }
+  EXPECT_TRUE(slid);
+
+  // 15h 08h: finetune -8 (C-speed 7894) for the next note; the note sounding keeps its pitch.
+  Play({{0, {{0, Cell(kC4, 0, 0x15, 0x08)}}}, {1, {{0, Cell(kC4, 0)}}}}, 1);
+  EXPECT_EQ(channels[0].pitchFactor, kPitchFactorNumerator / 7894);
+  EXPECT_EQ(channels[0].period, 1712u);
 }
 
 }  // namespace
