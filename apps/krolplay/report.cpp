@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/krolplay/effect_names.h"
 #include "apps/krolplay/s3m_report.h"
 #include "player/api/song_summary.h"
 #include "player/loaders/s3m_commands.h"
@@ -109,7 +110,10 @@ void PrintDump(std::ostream& out) {
     out << "\n";
   }
   const bool s3m = s.formatKind == player::kFormatS3m;
-  out << "cells: note instrument effect parameter volume (hex)";
+  const bool mod = s.formatKind == player::kFormatMod;
+  out << "cells: note instrument effect";
+  if (mod) out << " (engine number and MOD command)";
+  out << " parameter volume (hex)";
   if (s3m) out << ", then the command by its S3M letter";
   out << "\n";
   std::array<player::PatternCell, player::kMaxChannels> cells{};
@@ -120,8 +124,13 @@ void PrintDump(std::ostream& out) {
       out << Hex2(static_cast<unsigned>(row));
       for (int c = 0; c < s.usedChannels; ++c) {
         const player::PatternCell& x = cells[c];
-        out << " | " << Hex2(x.note) << " " << Hex2(x.instrument) << " " << Hex2(x.effect) << " "
-            << Hex2(x.param) << " " << Hex2(x.volume);
+        out << " | " << Hex2(x.note) << " " << Hex2(x.instrument) << " " << Hex2(x.effect) << " ";
+        if (mod) {
+          std::string name(ModCommandName(x.effect));
+          name.resize(kEffectNameWidth, ' ');
+          out << name << " ";
+        }
+        out << Hex2(x.param) << " " << Hex2(x.volume);
         if (s3m) out << " " << player::S3mCommandText(x.effect, x.param);
       }
       out << "\n";

@@ -22,10 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path WriteBusyModule(int channels) {
+fs::path WriteBusyModule(const modwriter::Module& module) {
   const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
   fs::create_directories(dir);
-  const std::vector<std::uint8_t> bytes = modwriter::WriteMod(player_bench::BusyModule(channels));
+  const std::vector<std::uint8_t> bytes = modwriter::WriteMod(module);
   std::ofstream(dir / "busy.mod", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -40,10 +40,10 @@ platform::MachineConfig Config(const fs::path& dir) {
   return config;
 }
 
-// Loads and renders `seconds` of the busy module to memory at 44.1 kHz, as krolplay --render
-// does; reports how many times faster than real time that ran.
-void BM_RenderFourChannelMod(benchmark::State& state) {
-  const fs::path dir = WriteBusyModule(4);
+// Loads and renders `seconds` of a module to memory at 44.1 kHz, as krolplay --render does;
+// reports how many times faster than real time that ran.
+void RenderModule(benchmark::State& state, const modwriter::Module& module) {
+  const fs::path dir = WriteBusyModule(module);
   const double seconds = static_cast<double>(state.range(0));
   for (auto _ : state) {
     platform::EmulatedPc pc(Config(dir));
@@ -73,14 +73,24 @@ void BM_RenderFourChannelMod(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(
       seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_RenderFourChannelMod(benchmark::State& state) {
+  RenderModule(state, player_bench::BusyModule(4));
+}
 BENCHMARK(BM_RenderFourChannelMod)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The same with an effect in every cell.
+void BM_RenderFourChannelModEveryEffect(benchmark::State& state) {
+  RenderModule(state, player_bench::EveryEffectModule(4));
+}
+BENCHMARK(BM_RenderFourChannelModEveryEffect)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // The interrupt service's engine work per interrupt on a busy song of `state.range(0)`
 // channels, averaged over ticks, ramp-downs and voice updates: with the card muted (the
 // bookkeeping alone) or with the card's passes, card emulation included.
 void RunEngineInterrupts(benchmark::State& state, bool withCard) {
   const int channels = static_cast<int>(state.range(0));
-  const fs::path dir = WriteBusyModule(channels);
+  const fs::path dir = WriteBusyModule(player_bench::BusyModule(channels));
   platform::EmulatedPc pc(Config(dir));
   runtime::RunProgram(pc.dos(), {}, [&] {
     player::ResetPlayer();
@@ -111,7 +121,7 @@ void BM_EngineInterruptWithCard(benchmark::State& state) {
 BENCHMARK(BM_EngineInterruptWithCard)->Arg(4)->Arg(32);
 
 void BM_LoadMod(benchmark::State& state) {
-  const fs::path dir = WriteBusyModule(4);
+  const fs::path dir = WriteBusyModule(player_bench::BusyModule(4));
   const auto useDma = static_cast<std::uint8_t>(state.range(0));
   platform::EmulatedPc pc(Config(dir));
   runtime::RunProgram(pc.dos(), {}, [&] {

@@ -4,119 +4,76 @@
 #include <array>
 
 #include "player/engine/channel_state.h"
-#include "player/engine/channel_update.h"
-#include "player/engine/sequencer.h"
-#include "player/engine/tables.h"
+#include "player/engine/effect_list.h"
 #include "player/loaders/song_model.h"
 
 namespace player {
 
 namespace {
 
-// A row whose position jump ends the pattern: row + 1 then lies past the last row of any
-// pattern (at most 256 rows), so the next row tick changes pattern.
-constexpr std::uint16_t kRowPastEnd = 0xFF;
+struct Slot {
+  EffectHandler row = nullptr;
+  EffectHandler tick = nullptr;
+  Memory memory = Memory::kNone;
+};
 
 void Nothing(int, std::uint8_t) {}
 
-// 00h: the base note, the note y semitones up and the note x semitones up, one per tick.
-void ArpeggioRow(int k, std::uint8_t p) {
-  ChannelState& c = channels[k];
-  if (p != 0) {
-    const std::uint8_t s0 = c.playSemitone;
-    const std::uint8_t o0 = c.playOctave;
-    c.arpNotes[0] = {s0, o0};
-    c.arpFrequency[0] = c.frequency;
-    const std::uint8_t offsets[2] = {static_cast<std::uint8_t>(p & 0x0F),
-                                     static_cast<std::uint8_t>(p >> 4)};
-    for (int i = 0; i < 2; ++i) {
-      int s = s0 + offsets[i];
-      int o = o0;
-      while (s >= 12) {
-        ++o;
-        if (o > 9) {
-          s = 11;
-          o = 10;
-          break;
-        }
-        s -= 12;
-      }
-      c.arpNotes[i + 1] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(o)};
-      c.arpFrequency[i + 1] = ChannelFrequency(
-          NotePeriod(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(o), 0, c.pitchFactor));
+// Numbers without an entry (27h..7Fh, and 7Fh is the empty cell) do nothing in both halves.
+std::array<Slot, 128> BuildTable() {
+  std::array<Slot, 128> table;
+  table.fill(Slot{&Nothing, &Nothing, Memory::kNone});
+  for (const auto family : {PitchEffects(), VolumeEffects(), FlowEffects(), OtherEffects()}) {
+    for (const EffectEntry& e : family) {
+      Slot& s = table[e.number & 0x7F];
+      s.row = e.row != nullptr ? e.row : &Nothing;
+      s.tick = e.tick != nullptr ? e.tick : &Nothing;
+      s.memory = e.memory;
     }
   }
-  c.arpActive = 1;
+  return table;
 }
 
-// 0Bh.
-void PositionJumpRow(int, std::uint8_t p) {
-  PlaybackState& s = playback;
-  s.nextOrder = std::min<std::uint16_t>(p, song.orderCount);
-  s.jumpPending = 0;
-  s.row = kRowPastEnd;
-}
-
-// 0Ch.
-void SetVolumeRow(int k, std::uint8_t p) {
-  ChannelState& c = channels[k];
-  c.volume = c.baseVolume = std::min<std::uint8_t>(p, 64);
-}
-
-// 0Dh: a break in the last order goes on at order 0, not at the restart position.
-void PatternBreakRow(int, std::uint8_t p) {
-  PlaybackState& s = playback;
-  s.jumpPending = 1;
-  s.jumpOrder = s.nextOrder < song.orderCount ? s.nextOrder : 0;
-  std::uint8_t r = std::min<std::uint8_t>(p, 63);
-  if (s.breakHold == 1) r = s.prevBreakRow;
-  s.breakRow = r;
-  s.breakHold = 0;
-}
-
-void PatternBreakTick(int, std::uint8_t) {
-  if (playback.rowDelayActive == 1) playback.breakHold = 2;
-}
-
-// 0Eh: tempos up to 20h are ignored.
-void SetTempoRow(int, std::uint8_t p) {
-  if (p > 0x20) playback.tickStep = ComputeTickStep(p);
-}
-
-// 0Fh: speed 0 freezes the song on its row.
-void SetSpeedRow(int, std::uint8_t p) {
-  playback.speed = playback.tickCountdown = p;
-}
-
-struct Tables {
-  std::array<EffectHandler, 128> row;
-  std::array<EffectHandler, 128> tick;
-};
-
-Tables BuildTables() {
-  Tables t;
-  t.row.fill(&Nothing);
-  t.tick.fill(&Nothing);
-  t.row[kEffectArpeggio] = &ArpeggioRow;
-  t.row[kEffectPositionJump] = &PositionJumpRow;
-  t.row[kEffectSetVolume] = &SetVolumeRow;
-  t.row[kEffectPatternBreak] = &PatternBreakRow;
-  t.tick[kEffectPatternBreak] = &PatternBreakTick;
-  t.row[kEffectSetTempo] = &SetTempoRow;
-  t.row[kEffectSetSpeed] = &SetSpeedRow;
-  return t;
-}
-
-const Tables kTables = BuildTables();
+const std::array<Slot, 128> kTable = BuildTable();
 
 }  // namespace
 
-void RowEffect(int channel, std::uint8_t effect, std::uint8_t param) {
-  kTables.row[effect & 0x7F](channel, param);
+void SlideVolume(ChannelState& c, int d) {
+  // A remembered parameter can be any byte, so a fine slide may ask for far more than 64.
+  c.volume = c.baseVolume = static_cast<std::uint16_t>(std::clamp(c.volume + d, 0, 64));
+}
+
+void VolumeSlideStep(ChannelState& c, std::uint8_t p) {
+  const int x = p >> 4, y = p & 0x0F;
+  SlideVolume(c, x != 0 ? x : -y);
+}
+
+std::uint8_t Remembered(const ChannelState& c, std::uint8_t p) {
+  return p != 0 ? p : c.paramMemory;
+}
+
+void RowEffect(int channel, std::uint8_t effect, std::uint8_t param, EffectColumn column) {
+  const Slot& s = kTable[effect & 0x7F];
+  if (s.memory == Memory::kRemembered && param == 0) {
+    ChannelState& c = channels[channel];
+    param = c.paramMemory;
+    // The later ticks and the next row's memory see the remembered value. A volume-column
+    // command must not turn the effect column's own command (a loop start, a set volume 0, a
+    // portamento with its own speed) into something else.
+    if (column == EffectColumn::kEffect || (c.effect == kEffectNone && c.param == 0)) {
+      c.param = param;
+    }
+  }
+  s.row(channel, param);
 }
 
 void TickEffect(int channel, std::uint8_t effect, std::uint8_t param) {
-  kTables.tick[effect & 0x7F](channel, param);
+  kTable[effect & 0x7F].tick(channel, param);
+}
+
+bool EffectHasHandler(std::uint8_t effect) {
+  const Slot& s = kTable[effect & 0x7F];
+  return s.row != &Nothing || s.tick != &Nothing;
 }
 
 }  // namespace player

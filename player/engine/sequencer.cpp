@@ -6,7 +6,9 @@
 #include "player/engine/channel_state.h"
 #include "player/engine/channel_update.h"
 #include "player/engine/effects.h"
+#include "player/engine/note_trigger.h"
 #include "player/engine/tables.h"
+#include "player/engine/volume_column.h"
 #include "player/loaders/song_model.h"
 
 namespace player {
@@ -134,93 +136,6 @@ void LoadInstrument(ChannelState& c) {
   }
 }
 
-void TriggerNote(int k) {
-  ChannelState& c = channels[k];
-  c.volume = c.baseVolume;
-  c.vibPos = 0;
-  c.tremPos = 0;
-  c.triggered = 1;
-  c.fineStep = 0;
-  int s = c.noteSemitone + c.relSemitone;
-  int o = c.noteOctave;
-  if (s >= 12) {
-    s -= 12;
-    o += 1;
-  }
-  c.playSemitone = static_cast<std::uint8_t>(s);
-  o = std::clamp(o + c.relOctave, 0, 9);
-  c.playOctave = static_cast<std::uint8_t>(o);
-  c.period = NotePeriod(c.playSemitone, c.playOctave, 0, c.pitchFactor);
-  if (c.period < song.periodMin || c.period > song.periodMax) {
-    c.period = std::clamp(c.period, song.periodMin, song.periodMax);
-    NotesFromPeriod(k);
-  }
-  c.portaTarget =
-      song.linearFrequencies == 1 ? (c.playOctave * 12u + c.playSemitone) * 64u : c.period;
-  c.frequency = ChannelFrequency(c.period);
-  c.voiceAction = kVoiceRestart;
-}
-
-void VolumeColumnRowCommand(int k, std::uint8_t v) {
-  if (v < 0x41 || v > 0xEF) return;
-  const std::uint8_t x = v & 0x0F;
-  switch (v >> 4) {
-    case 0x5:
-      RowEffect(k, kEffectVolumeSlide, x);
-      break;
-    case 0x6:
-      RowEffect(k, kEffectVolumeSlide, static_cast<std::uint8_t>(x * 16));
-      break;
-    case 0x7:
-      RowEffect(k, kEffectFineVolumeDown, x);
-      break;
-    case 0x8:
-      RowEffect(k, kEffectFineVolumeUp, x);
-      break;
-    case 0x9:
-      RowEffect(k, kEffectVibrato, static_cast<std::uint8_t>(x * 16));
-      break;
-    case 0xA:
-      RowEffect(k, kEffectVibrato, x);
-      break;
-    case 0xB:
-      RowEffect(k, kEffectSetPanning, static_cast<std::uint8_t>(x * 17));
-      break;
-    case 0xE:
-      RowEffect(k, kEffectTonePorta, static_cast<std::uint8_t>(x * 16));
-      break;
-    default:
-      break;  // 4x, Cx and Dx act only on later ticks
-  }
-}
-
-void VolumeColumnTickCommand(int k, std::uint8_t v) {
-  if (v < 0x41 || v > 0xEF) return;
-  const std::uint8_t x = v & 0x0F;
-  switch (v >> 4) {
-    case 0x5:
-      TickEffect(k, kEffectVolumeSlide, x);
-      break;
-    case 0x6:
-      TickEffect(k, kEffectVolumeSlide, static_cast<std::uint8_t>(x * 16));
-      break;
-    case 0xA:
-      TickEffect(k, kEffectVibrato, x);
-      break;
-    case 0xC:
-      TickEffect(k, kEffectPanningSlide, x);
-      break;
-    case 0xD:
-      TickEffect(k, kEffectPanningSlide, static_cast<std::uint8_t>(x * 16));
-      break;
-    case 0xE:
-      TickEffect(k, kEffectTonePorta, static_cast<std::uint8_t>(x * 16));
-      break;
-    default:
-      break;
-  }
-}
-
 void ProcessChannelAtRow(int k) {
   ChannelState& c = channels[k];
   c.prevVolume = c.volume;
@@ -284,8 +199,8 @@ void ProcessChannelAtRow(int k) {
       c.volume = c.baseVolume = c.volumeColumn;
   }
   c.periodDelta = 0;
-  VolumeColumnRowCommand(k, c.volumeColumn);
-  RowEffect(k, c.effect, c.param);
+  VolumeColumnRow(k, c.volumeColumn);
+  RowEffect(k, c.effect, c.param, EffectColumn::kEffect);
   UpdateChannel(k);
   c.rowTick = 0;
 }
@@ -365,7 +280,7 @@ void EffectTick() {
     c.prevVolume = c.volume;
     c.arpStep = static_cast<std::uint16_t>((c.arpStep + 1) % 3);
     c.periodDelta = 0;
-    VolumeColumnTickCommand(k, c.volumeColumn);
+    VolumeColumnTick(k, c.volumeColumn);
     TickEffect(k, c.effect, c.param);
     UpdateChannel(k);
   }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "player/api/player.h"
 #include "player/api/song_summary.h"
@@ -24,17 +26,41 @@ std::string ReadScore(const std::string& name) {
   return text.str();
 }
 
+// The MOD commands a cell uses: 0..F, and E0..EF as E0h + x.
+std::set<int> CommandsOf(const modwriter::Module& m) {
+  std::set<int> used;
+  for (const modwriter::Pattern& p : m.patterns) {
+    for (int row = 0; row < modwriter::kRows; ++row) {
+      for (int c = 0; c < p.channels(); ++c) {
+        const modwriter::Cell& cell = p.at(row, c);
+        if (cell.effect == 0 && cell.param == 0) continue;
+        used.insert(cell.effect == 0xE ? 0xE0 + (cell.param >> 4) : cell.effect);
+      }
+    }
+  }
+  return used;
+}
+
 TEST(BundledTunesTest, EachLoadsAndPlaysForOneToFourMinutesBeforeItRepeats) {
   struct Tune {
     const char* score;
     const char* file;
     const char* title;
+    int channels;
+    const char* tag;
   };
-  for (const Tune& tune :
-       {Tune{"1.score", "1.mod", "Kaldt vann"}, Tune{"2.score", "2.mod", "Nattbuss"}}) {
+  // Arpeggio, tone portamento, vibrato, volume slide, pattern loop, retrigger, note cut and
+  // note delay in both; the second also slides its bass down.
+  const std::set<int> both = {0x0, 0x3, 0x4, 0xA, 0xE6, 0xE9, 0xEC, 0xED};
+  for (const Tune& tune : {Tune{"1.score", "1.mod", "Kaldt vann", 4, "M.K."},
+                           Tune{"2.score", "2.mod", "Nattbuss", 8, "8CHN"}}) {
     const modwriter::Module module = modwriter::CompileScore(ReadScore(tune.score));
     EXPECT_EQ(module.title, tune.title);
-    EXPECT_EQ(module.channels, 4) << tune.score;
+    EXPECT_EQ(module.channels, tune.channels) << tune.score;
+    const std::vector<std::uint8_t> file = modwriter::WriteMod(module);
+    EXPECT_EQ(std::string(file.begin() + 1080, file.begin() + 1084), tune.tag) << tune.score;
+    const std::set<int> used = CommandsOf(module);
+    for (int command : both) EXPECT_TRUE(used.count(command)) << tune.score << " " << command;
     // A period below the table's last (B-6) would be read back as C-7, not as written.
     for (const modwriter::Pattern& p : module.patterns) {
       for (int row = 0; row < modwriter::kRows; ++row) {
@@ -46,17 +72,17 @@ TEST(BundledTunesTest, EachLoadsAndPlaysForOneToFourMinutesBeforeItRepeats) {
     }
 
     player_test::PlayerPc pc;
-    pc.WriteFile(tune.file, modwriter::WriteMod(module));
+    pc.WriteFile(tune.file, file);
     pc.Run([&] {
       SetPlayerPort(UltrasndPort());
       SetPlayerDma(UltrasndDma());
       SetPlayerIrq(UltrasndIrq());
       ASSERT_EQ(LoadModule(tune.file, 0, 1), 0) << tune.file;
-      EXPECT_EQ(song.usedChannels, 4) << tune.file;
+      EXPECT_EQ(song.usedChannels, tune.channels) << tune.file;
       const SongLength length = MeasureSong(InterruptRateFor(1), 600);
       EXPECT_TRUE(length.repeats) << tune.file;
       EXPECT_FALSE(length.frozen) << tune.file;
-      EXPECT_GE(length.seconds, 45) << tune.file;
+      EXPECT_GE(length.seconds, 60) << tune.file;
       EXPECT_LE(length.seconds, 240) << tune.file;
       FreeModule();
     });

@@ -8,7 +8,7 @@
 #include "player/api/player.h"
 #include "player/engine/channel_state.h"
 #include "player/engine/tables.h"
-#include "tests/player/player_pc.h"
+#include "tests/player/rendered_sound.h"
 #include "tools/modwriter/mod_writer.h"
 
 namespace player {
@@ -16,38 +16,12 @@ namespace {
 
 constexpr int kCycle = 32;  // sample points in one cycle of the looped sine
 
-struct Rendered {
-  std::vector<double> left;
-  double rate = 0;
-};
-
-// Frequency of the signal in [from, to) seconds, from its rising zero crossings.
-double MeasuredPitch(const Rendered& r, double from, double to) {
-  const auto a = static_cast<std::size_t>(from * r.rate);
-  const auto b = std::min(r.left.size(), static_cast<std::size_t>(to * r.rate));
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (std::size_t i = a + 1; i < b; ++i) {
-    if (r.left[i - 1] < 0 && r.left[i] >= 0) {
-      const double t = (i - 1) + r.left[i - 1] / (r.left[i - 1] - r.left[i]);
-      if (first < 0) {
-        first = t;
-      } else {
-        ++crossings;
-      }
-      last = t;
-    }
-  }
-  if (crossings < 2) return 0;
-  return crossings * r.rate / (last - first);
+double MeasuredPitch(const player_test::RenderedSound& r, double from, double to) {
+  return player_test::MeasuredPitch(r.left, r.rate, from, to);
 }
 
-double Rms(const Rendered& r, double from, double to) {
-  const auto a = static_cast<std::size_t>(from * r.rate);
-  const auto b = std::min(r.left.size(), static_cast<std::size_t>(to * r.rate));
-  double sum = 0;
-  for (std::size_t i = a; i < b; ++i) sum += r.left[i] * r.left[i];
-  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
+double Rms(const player_test::RenderedSound& r, double from, double to) {
+  return player_test::Rms(r.left, r.rate, from, to);
 }
 
 TEST(EndToEndTest, EachRowSoundsItsNoteAtItsTime) {
@@ -70,27 +44,7 @@ TEST(EndToEndTest, EachRowSoundsItsNoteAtItsTime) {
   }
   m.patterns[0].at(8, 0) = {0, 0, 0xF, 0x00};  // and stop there
 
-  player_test::PlayerPc pc_;
-  pc_.WriteFile("scale.mod", modwriter::WriteMod(m));
-  Rendered out;
-  pc_.Run([&] {
-    SetPlayerIrq(UltrasndIrq());
-    SetPlayerDma(UltrasndDma());
-    SetPlayerPort(UltrasndPort());
-    ASSERT_EQ(LoadModule("scale.mod", 0, 1), 0);
-    std::vector<platform::AudioChunk> chunks;
-    pc_.gus()->DrainOutput(chunks);  // everything before the start
-    StartPlayback(255, 0, 1);
-    pc_.machine().Advance(platform::kNanosPerSecond);
-    chunks.clear();
-    pc_.gus()->DrainOutput(chunks);
-    for (const platform::AudioChunk& c : chunks) {
-      out.rate = c.rate;
-      for (std::size_t i = 0; i < c.frames(); ++i) out.left.push_back(c.samples[2 * i]);
-    }
-    StopPlayback();
-    FreeModule();
-  });
+  const player_test::RenderedSound out = player_test::RenderModule(modwriter::WriteMod(m), 1.0);
   ASSERT_NEAR(out.rate, 44100.0, 1.0);
   ASSERT_GT(out.left.size(), 40000u);
 

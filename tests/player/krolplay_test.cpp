@@ -179,16 +179,26 @@ TEST_F(KrolplayTest, NamesFromTheFileCannotCommandTheTerminal) {
   EXPECT_EQ(out_.find_first_of("\x1b\x07\x7f"), std::string::npos);
 }
 
-TEST_F(KrolplayTest, DumpShowsTheDecodedCells) {
+TEST_F(KrolplayTest, DumpShowsTheDecodedCellsWithTheirCommandNames) {
   modwriter::Module m = player_test::EveryChannelPlays(4);
   m.patterns[0].at(1, 2) = {214, 1, 0xF, 0x03};
+  m.patterns[0].at(2, 0) = {0, 0, 0xE, 0x62};
+  m.patterns[0].at(2, 1) = {0, 0, 0x4, 0x37};
   Write("dump.mod", modwriter::WriteMod(m));
   ASSERT_EQ(Run(Path("dump.mod") + " --dump"), 0) << err_;
   EXPECT_NE(out_.find("orders: 00\n"), std::string::npos) << out_;
-  EXPECT_NE(out_.find("00 | 40 00 7F 00 FF | 40 00 7F 00 FF | 40 00 7F 00 FF | 40 00 7F 00 FF\n"),
-            std::string::npos);
-  EXPECT_NE(out_.find("01 | FF FF 7F 00 FF | FF FF 7F 00 FF | 50 00 0F 03 FF | FF FF 7F 00 FF\n"),
-            std::string::npos);
+  const std::string none = "7F                    00 FF";
+  EXPECT_NE(out_.find("00 | 40 00 " + none + " | 40 00 " + none + " | 40 00 " + none + " | 40 00 " +
+                      none + "\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("01 | FF FF " + none + " | FF FF " + none +
+                      " | 50 00 0F Fxx speed          03 FF | FF FF " + none + "\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("02 | FF FF 16 E6x loop           02 FF | FF FF 04 4xy vibrato        37 FF"),
+            std::string::npos)
+      << out_;
 }
 
 }  // namespace

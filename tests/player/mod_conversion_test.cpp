@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "player/engine/effects.h"
 #include "player/loaders/mod_loader.h"
 
 namespace player {
@@ -89,6 +90,31 @@ TEST(ModConversionTest, CellsBecomeEngineCodes) {
            Case{"F20", 0xF, 0x20, with(0x0E, 0x20)},
        }) {
     EXPECT_EQ(Convert(0, 0, c.effect, c.param), c.expected) << c.name;
+  }
+}
+
+TEST(ModConversionTest, EveryCommandReachesItsEngineHandler) {
+  // E0..EF become 10h + s with y, except E8 (panning) and ED (the MOD form of note delay).
+  for (int s = 0; s < 16; ++s) {
+    const PatternCell c = Convert(0, 0, 0xE, static_cast<std::uint8_t>(s * 16 + 3));
+    if (s == 0x8) {
+      EXPECT_EQ(c.effect, 0x08);
+      EXPECT_EQ(c.param, 0x33);
+    } else if (s == 0xD) {
+      EXPECT_EQ(c.effect, 0x1D);
+      EXPECT_EQ(c.param, 0x83);
+    } else {
+      EXPECT_EQ(c.effect, 0x10 + s) << "E" << s;
+      EXPECT_EQ(c.param, 3) << "E" << s;
+    }
+    // Only the filter (E0) and EF have no audible effect.
+    EXPECT_EQ(EffectHasHandler(c.effect), s != 0x0 && s != 0xF) << "E" << s;
+  }
+  // Every other command lands on an effect the engine runs (C goes to the volume column).
+  for (int e = 0; e < 16; ++e) {
+    if (e == 0xC || e == 0xE) continue;
+    const PatternCell c = Convert(0, 0, static_cast<std::uint8_t>(e), 0x12);
+    EXPECT_TRUE(EffectHasHandler(c.effect)) << "command " << e;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/modwriter/score.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -327,6 +328,11 @@ Module CompileScore(std::string_view text) {
     } else if (key == "channels") {
       if (!patterns.empty()) Fail(line, "channels must come before the patterns");
       m.channels = Number(line, words.at(1), 1, 32);
+    } else if (key == "tag") {
+      if (words.size() != 2 || words[1].size() != 4) Fail(line, "tag needs four characters");
+      std::array<char, 4> tag;
+      std::copy(words[1].begin(), words[1].end(), tag.begin());
+      m.tag = tag;
     } else if (key == "restart") {
       m.restart = static_cast<std::uint8_t>(Number(line, words.at(1), 0, 127));
     } else if (key == "orders") {

@@ -3,6 +3,7 @@
 //   # a comment runs to the end of the line (a '#' after a letter is a sharp: C#4)
 //   title My tune
 //   channels 4
+//   tag M.K.      (optional: the four characters at byte 1080; by default from the channels)
 //   restart 0
 //   orders 0 1 0 2
 //   sample 1 name=Lead wave=square length=32 volume=48 finetune=0 loop=yes
