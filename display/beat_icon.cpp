@@ -1,3 +1,5 @@
+// Display and magazine meet here by design: the beat images are rows of the pointer shape that
+// the magazine's mouse code draws, so this file writes the magazine's PointerShape.
 #include "display/beat_icon.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "display/decoration.h"
 
+#include "display/program_data.h"
 #include "display/vga_access.h"
-#include "shell/program_data.h"
 
 namespace display {
 
@@ -27,9 +27,9 @@ void DrawLowerBands() {
 void DrawPicture() {
   const FarPtr at = pc::Offset(kScreen, kPictureOffset);
   SetMapMask(2);
-  CopyBytes(at, shell::EmbeddedPicturePlane1(), shell::kPicturePlaneBytes);
+  CopyBytes(at, display::EmbeddedPicturePlane1(), display::kPicturePlaneBytes);
   SetMapMask(4);
-  CopyBytes(at, shell::EmbeddedPicturePlane2(), shell::kPicturePlaneBytes);
+  CopyBytes(at, display::EmbeddedPicturePlane2(), display::kPicturePlaneBytes);
 }
 
 }  // namespace display

@@ -1,13 +1,16 @@
+// Display and magazine meet here by design: the column routines draw one character position of
+// the 11 rows of a menu page or an article page, reading them from the magazine's MenuTable and
+// ArticleTable.
 #include "display/glyphs.h"
 
 #include <array>
 
 #include "display/page_buffer.h"
+#include "display/program_data.h"
 #include "display/rain.h"
 #include "display/vga_access.h"
 #include "magazine/article_pager.h"
 #include "magazine/content.h"
-#include "shell/program_data.h"
 
 namespace display {
 
@@ -43,7 +46,7 @@ void DrawRowChar(const magazine::RowText& t, int r, int X, int k, bool bang_draw
 }  // namespace
 
 void LoadFont() {
-  const pc::FarPtr font = shell::EmbeddedFont();
+  const pc::FarPtr font = display::EmbeddedFont();
   for (std::uint16_t i = 0; i < kGlyphTableBytes; ++i) {
     g_glyph_table[i] = pc::Peek8(pc::Offset(font, i));
   }

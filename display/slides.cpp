@@ -1,3 +1,6 @@
+// Display and magazine meet here by design: a slide draws the next page pair column by column
+// with the menu's or the pager's column routine, which the magazine owns (its rows and the
+// page's place in them).
 #include "display/slides.h"
 
 #include "display/glyphs.h"

@@ -6,10 +6,10 @@
 #include "display/slides.h"
 #include "display/vga_access.h"
 #include "magazine/content.h"
+#include "magazine/elite_case.h"
+#include "magazine/hot_key_hook.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/mouse_input.h"
-#include "shell/elite.h"
-#include "shell/hot_keys.h"
 
 namespace magazine {
 
@@ -109,7 +109,7 @@ void LoadArticle(std::uint16_t slot) {
       ++ArticlePageCount;
     }
   } while (b != kEndMark);
-  if (shell::EliteFlag == 1) ConvertToEliteCase();
+  if (magazine::EliteFlag == 1) ConvertToEliteCase();
 }
 
 void ShowArticle(std::uint16_t slot) {
@@ -124,7 +124,7 @@ void ShowArticle(std::uint16_t slot) {
     KeyChar = 0;
     KeyScan = 0;
     if (KeyAvailable()) ReadKeyCode();
-    shell::HandleHotKeys();
+    RunHotKeys();
     if (MousePresent && MouseX > 630) {
       KeyScan = kScanRight;
       MouseSetPos(617, MouseY);

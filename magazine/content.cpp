@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "display/program_data.h"
 #include "platform/runtime.h"
-#include "shell/program_data.h"
 
 namespace magazine {
 
@@ -89,7 +89,7 @@ std::uint32_t ArticleStart(int k) {
 void WriteContentFile() {
   runtime::Assign(g_temp_file, "shit.stf");
   runtime::Rewrite(g_temp_file);
-  runtime::BlockWrite(g_temp_file, shell::EmbeddedContent(), shell::kContentBytes);
+  runtime::BlockWrite(g_temp_file, display::EmbeddedContent(), display::kContentBytes);
   runtime::Close(g_temp_file);
 }
 
@@ -110,8 +110,8 @@ void BuildMenuIndex() {
 
 std::uint8_t ReadContentByte(std::uint32_t pos) {
   runtime::Seek(g_content_file, pos);
-  runtime::BlockRead(g_content_file, shell::ByteBuffer(), 1);
-  return pc::Peek8(shell::ByteBuffer());
+  runtime::BlockRead(g_content_file, display::ByteBuffer(), 1);
+  return pc::Peek8(display::ByteBuffer());
 }
 
 void CloseContent() {

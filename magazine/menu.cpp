@@ -6,10 +6,10 @@
 #include "display/slides.h"
 #include "display/vga_access.h"
 #include "magazine/content.h"
+#include "magazine/elite_case.h"
+#include "magazine/hot_key_hook.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/mouse_input.h"
-#include "shell/elite.h"
-#include "shell/hot_keys.h"
 
 namespace magazine {
 
@@ -153,7 +153,7 @@ void HandleMenuInput(std::uint16_t last_x, std::uint16_t last_y) {
     if (MenuPage != 1) KeyScan = kScanUp;
   }
   if (KeyScan == kScanDown) MoveForward();
-  shell::HandleHotKeys();
+  RunHotKeys();
   if (KeyScan == kScanUp && MenuSel > 0) MoveBackward();
   if (MenuSel >= 23 && KeyScan == kScanDown && NextPairExists()) TurnForward();
   if (MenuSel <= 0 && (KeyScan == kScanUp || KeyScan == kScanDown) && MenuPage != 1) TurnBack();
@@ -162,8 +162,8 @@ void HandleMenuInput(std::uint16_t last_x, std::uint16_t last_y) {
     ToggleBar(22);
   }
   if (UpperCase(KeyChar) == 'E') {
-    shell::EliteFlag = static_cast<std::uint8_t>(1 - shell::EliteFlag);
-    shell::DrawEliteIndicator();
+    magazine::EliteFlag = static_cast<std::uint8_t>(1 - magazine::EliteFlag);
+    magazine::DrawEliteIndicator();
   }
 }
 }  // namespace

@@ -1,16 +1,16 @@
 #include "shell/krol.h"
 
+#include "display/program_data.h"
 #include "magazine/article_pager.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/menu.h"
-#include "shell/program_data.h"
 #include "shell/startup.h"
 
 namespace shell {
 
 void KrolMain() {
   ResetProgramState();
-  PlaceProgramData();
+  display::PlaceProgramData();
   StartUp();
   do {
     const std::uint16_t slot = magazine::RunMenu();

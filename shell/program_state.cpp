@@ -5,11 +5,13 @@
 #include "display/rain.h"
 #include "magazine/article_pager.h"
 #include "magazine/content.h"
+#include "magazine/elite_case.h"
+#include "magazine/hot_key_hook.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/menu.h"
 #include "magazine/mouse_input.h"
 #include "player/api/player.h"
-#include "shell/elite.h"
+#include "shell/hot_keys.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -25,8 +27,9 @@ void ResetProgramState() {
   magazine::ResetMouse();
   magazine::ResetMenu();
   magazine::ResetArticlePager();
+  magazine::SetHotKeyHandler(&HandleHotKeys);
   player::ResetPlayer();
-  EliteFlag = 0;
+  magazine::EliteFlag = 0;
 }
 
 }  // namespace shell

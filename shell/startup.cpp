@@ -10,12 +10,12 @@
 #include "display/vga_access.h"
 #include "magazine/article_pager.h"
 #include "magazine/content.h"
+#include "magazine/elite_case.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/menu.h"
 #include "magazine/mouse_input.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
-#include "shell/elite.h"
 
 namespace shell {
 
@@ -45,7 +45,7 @@ void ReadSwitches() {
       runtime::WriteLn("  But will NOT be used!");
     }
     if (arg == "/+") {
-      EliteFlag = 1;
+      magazine::EliteFlag = 1;
       runtime::WriteLn("  uSiNG eLiTe FoNT!! ;)");
     }
   }
@@ -99,7 +99,7 @@ void StartUp() {
   SetPlayerConfiguration();
   runtime::WriteLn("PLAYER uses ULTRASND enviroment");
   for (int i = 0; i < kStartPauseRetraces; ++i) display::WaitRetrace();
-  EliteFlag = 0;
+  magazine::EliteFlag = 0;
   runtime::WriteLn("KROL diskmag implementation v1.25\xE4\xE1");
   if (magazine::MousePresent == 1) runtime::WriteLn("  Mouse found!");
   ReadSwitches();
@@ -134,7 +134,7 @@ void StartUp() {
   magazine::MouseRead();
   magazine::MouseSave();
   magazine::MouseHide();
-  DrawEliteIndicator();
+  magazine::DrawEliteIndicator();
 }
 
 void ShutDown() {

@@ -11,7 +11,7 @@
 #include "platform/pc.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/runtime.h"
-#include "shell/program_data.h"
+#include "display/program_data.h"
 #include "shell/startup.h"
 
 namespace krol_app {
@@ -72,7 +72,7 @@ bool ShowsText(const PageRows& page) {
 // The program body: the start-up's content steps, then every item's article.
 void ReadIssueBody(bool write_embedded, IssueText& out) {
   shell::ResetProgramState();
-  shell::PlaceProgramData();
+  display::PlaceProgramData();
   if (write_embedded) magazine::WriteContentFile();
   magazine::OpenContent();
   magazine::ArticleTable = runtime::GetMem(magazine::kArticleTableBytes);

@@ -4,7 +4,7 @@
 #include "magazine/article_pager.h"
 #include "magazine/keyboard_input.h"
 #include "magazine/mouse_input.h"
-#include "shell/elite.h"
+#include "magazine/elite_case.h"
 #include "stage.h"
 
 namespace krol_test {
@@ -95,12 +95,12 @@ TEST(ArticleLoad, EliteLetterCase) {
               Content({"x"}, {Rows({"Hello, World", "YES yes", "\x91\x86\x9B\x92 zy"})}));
   EXPECT_EQ(h.RunBody([&] {
     StageScreen();
-    shell::EliteFlag = 1;
+    magazine::EliteFlag = 1;
     magazine::LoadArticle(1);
     EXPECT_EQ(Text(ArticleRow(1, 1)), "HeLLo, WoRLD");
     EXPECT_EQ(Text(ArticleRow(1, 2)), "yeS yeS");
     EXPECT_EQ(Text(ArticleRow(1, 3)), "\x91\x86\x9B\x92 Zy\x7F");
-    shell::EliteFlag = 0;
+    magazine::EliteFlag = 0;
     magazine::LoadArticle(1);
     EXPECT_EQ(Text(ArticleRow(1, 1)), "Hello, World");
   }),

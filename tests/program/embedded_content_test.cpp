@@ -6,7 +6,7 @@
 #include "magazine/article_pager.h"
 #include "magazine/content.h"
 #include "magazine/menu.h"
-#include "shell/program_data.h"
+#include "display/program_data.h"
 #include "shell/startup.h"
 #include "stage.h"
 
@@ -17,7 +17,7 @@ TEST(EmbeddedContent, SixtySixSlotsOnSixPagesWithOneArticleEach) {
   ProgramHarness h;
   EXPECT_EQ(h.RunBody([&] {
     shell::ResetProgramState();
-    shell::PlaceProgramData();
+    display::PlaceProgramData();
     magazine::WriteContentFile();
     magazine::OpenContent();
     EXPECT_EQ(magazine::MenuLineCount, 58);

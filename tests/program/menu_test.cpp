@@ -9,7 +9,7 @@
 #include "magazine/keyboard_input.h"
 #include "magazine/mouse_input.h"
 #include "platform/mouse.h"
-#include "shell/elite.h"
+#include "magazine/elite_case.h"
 #include "stage.h"
 
 namespace krol_test {
@@ -72,7 +72,7 @@ MenuOutcome RunMenuOnce(ProgramHarness& h, std::vector<Key> keys,
     out.sel = magazine::MenuSel;
     out.page = magazine::MenuPage;
     out.key_char = magazine::KeyChar;
-    out.elite = shell::EliteFlag;
+    out.elite = magazine::EliteFlag;
     out.shot = TakeScreenShot(h.pc());
     Bytes shown = ShownPageArea(h);
     RedrawMenuPair(magazine::MenuPage);

@@ -8,7 +8,7 @@
 #include "magazine/menu.h"
 #include "magazine/mouse_input.h"
 #include "program_harness.h"
-#include "shell/elite.h"
+#include "magazine/elite_case.h"
 #include "stage.h"
 
 namespace krol_test {
@@ -69,7 +69,7 @@ TEST(ProgramEdges, EliteSwitchThenTogglesReachTheNextArticleOpened) {
   std::vector<int> flags;
   auto note = [&] {
     opened.push_back(ShownRows());
-    flags.push_back(shell::EliteFlag);
+    flags.push_back(magazine::EliteFlag);
   };
   h.Key(2, kEnter.first, kEnter.second);
   h.At(8, note);

@@ -10,7 +10,7 @@
 #include "magazine/mouse_input.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
-#include "shell/program_data.h"
+#include "display/program_data.h"
 #include "shell/startup.h"
 
 namespace krol_test {
@@ -39,7 +39,7 @@ std::string Rows(const std::vector<std::string>& rows) {
 
 void StageScreen(bool open_content) {
   shell::ResetProgramState();
-  shell::PlaceProgramData();
+  display::PlaceProgramData();
   magazine::MouseReset();
   magazine::ArticleTable = runtime::GetMem(magazine::kArticleTableBytes);
   display::BackBuffer = runtime::GetMem(display::kBackBufferBytes);

@@ -1,9 +1,9 @@
-#include "shell/program_data.h"
+#include "display/program_data.h"
 
 #include "assets/assets.h"
 #include "platform/runtime.h"
 
-namespace shell {
+namespace display {
 
 namespace {
 struct Placed {
@@ -42,4 +42,4 @@ pc::FarPtr ByteBuffer() {
   return g_placed.byte;
 }
 
-}  // namespace shell
+}  // namespace display

@@ -1,9 +1,9 @@
-#include "shell/elite.h"
+#include "magazine/elite_case.h"
 
 #include "display/glyphs.h"
 #include "display/vga_access.h"
 
-namespace shell {
+namespace magazine {
 
 std::uint8_t EliteFlag = 0;
 
@@ -12,4 +12,4 @@ void DrawEliteIndicator() {
                     display::kScreen);
 }
 
-}  // namespace shell
+}  // namespace magazine

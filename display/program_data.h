@@ -7,7 +7,7 @@
 
 #include "platform/pc.h"
 
-namespace shell {
+namespace display {
 
 inline constexpr std::uint16_t kContentBytes = 19918;
 inline constexpr std::uint16_t kFontBytes = 4080;
@@ -23,4 +23,4 @@ pc::FarPtr EmbeddedPicturePlane2();
 // A one-byte variable of the data segment that file reads can land in.
 pc::FarPtr ByteBuffer();
 
-}  // namespace shell
+}  // namespace display

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace magazine {
 
 // 1 when articles are loaded in the elite letter case.
 extern std::uint8_t EliteFlag;
@@ -11,4 +11,4 @@ extern std::uint8_t EliteFlag;
 // "(on) " or "(off)" at byte column 68, line 377, planes 0 and 2.
 void DrawEliteIndicator();
 
-}  // namespace shell
+}  // namespace magazine
