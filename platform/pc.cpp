@@ -21,6 +21,11 @@ bool IsBound() {
   return g_machine != nullptr;
 }
 
+bool IsRegisteredHandler(FarPtr entry, std::string_view name) {
+  platform::Machine& m = Current();
+  return entry.segment != 0 && m.HasHandlerAt(entry) && m.HandlerName(entry) == name;
+}
+
 FarPtr RegisterHandler(std::string name, platform::InterruptHandler handler) {
   return Current().RegisterHandler(g_code_segment, std::move(name), std::move(handler));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 
@@ -16,6 +17,8 @@ using platform::Regs;
 // Binds the facade to a machine (nullptr unbinds). Launchers and tests call this before they
 // start program code; `code_segment` is where the program's own handlers get their addresses.
 void Bind(platform::Machine* machine, std::uint16_t code_segment = 0x1000);
+// The bound machine, for the launchers, the tests and the calls below; program code never
+// reaches it directly.
 platform::Machine& Current();
 bool IsBound();
 
@@ -78,6 +81,19 @@ inline void WriteVectorEntry(std::uint8_t vector, FarPtr target) {
   Poke16(entry, target.offset);
   Poke16(Offset(entry, 2), target.segment);
 }
+
+// Memory by physical address: the buffers the player moves and converts by address (the DMA
+// source on its 64 KiB boundary, samples being converted in place).
+inline std::uint8_t PeekPhysical(std::uint32_t address) {
+  return Current().Read8(address);
+}
+inline void PokePhysical(std::uint32_t address, std::uint8_t value) {
+  Current().Write8(address, value);
+}
+
+// Whether `entry` is still the routine registered under `name` on this machine: a fresh machine,
+// or a fresh program image, does not have one registered on an earlier one.
+bool IsRegisteredHandler(FarPtr entry, std::string_view name);
 
 // A far address in the program's code segment for a routine that an interrupt vector or a far
 // jump can reach.

@@ -30,8 +30,7 @@ bool WordChannel() {
 
 // Moves `count` bytes inside emulated memory from `from` to `to` (to < from).
 void MoveDown(std::uint32_t to, std::uint32_t from, std::uint32_t count) {
-  platform::Machine& m = pc::Current();
-  for (std::uint32_t i = 0; i < count; ++i) m.Write8(to + i, m.Read8(from + i));
+  for (std::uint32_t i = 0; i < count; ++i) pc::PokePhysical(to + i, pc::PeekPhysical(from + i));
 }
 
 // One DMA transfer from physical address `physical` to card address `address`, with
@@ -142,16 +141,15 @@ bool SendByDma(pc::FarPtr buffer, std::uint16_t length, std::uint32_t address,
 void SendByPortWrites(pc::FarPtr buffer, std::uint16_t length, std::uint32_t address,
                       std::uint8_t sixteenBit, std::uint8_t flipSign) {
   const std::uint32_t count = length == 0 ? 0x10000 : length;
-  platform::Machine& m = pc::Current();
   const std::uint32_t physical = buffer.Linear();
   if (flipSign != 0) {
     const std::uint32_t first = sixteenBit == 1 ? 1 : 0;
     const std::uint32_t step = sixteenBit == 1 ? 2 : 1;
     for (std::uint32_t i = first; i < count; i += step) {
-      m.Write8(physical + i, m.Read8(physical + i) ^ 0x80);
+      pc::PokePhysical(physical + i, pc::PeekPhysical(physical + i) ^ 0x80);
     }
   }
-  for (std::uint32_t i = 0; i < count; ++i) CardPoke(address + i, m.Read8(physical + i));
+  for (std::uint32_t i = 0; i < count; ++i) CardPoke(address + i, pc::PeekPhysical(physical + i));
 }
 
 }  // namespace

@@ -74,9 +74,7 @@ unsigned LoudnessFactor(std::uint8_t amplification, std::uint16_t usedChannels) 
 pc::FarPtr ServiceEntryPoint() {
   // Registered once per machine: a fresh machine (or a fresh program's code segment) does not
   // have it at the address used before.
-  platform::Machine& m = pc::Current();
-  if (serviceEntry.segment == 0 || !m.HasHandlerAt(serviceEntry) ||
-      m.HandlerName(serviceEntry) != kServiceName) {
+  if (!pc::IsRegisteredHandler(serviceEntry, kServiceName)) {
     serviceEntry = pc::RegisterHandler(kServiceName, &Service);
   }
   return serviceEntry;

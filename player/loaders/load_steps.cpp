@@ -94,7 +94,7 @@ void ReadPiece(std::uint32_t bytes, std::optional<std::uint8_t> unreadFill) {
   }
   if (!unreadFill) return;
   const std::uint32_t physical = kScratch.Linear();
-  for (std::uint32_t i = got; i < bytes; ++i) pc::Current().Write8(physical + i, *unreadFill);
+  for (std::uint32_t i = got; i < bytes; ++i) pc::PokePhysical(physical + i, *unreadFill);
 }
 
 }  // namespace

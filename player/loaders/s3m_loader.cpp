@@ -288,9 +288,10 @@ bool Patterns(const Lists& l) {
 
 // Keeps the high byte of each 16-bit point: a 16-bit sample for which card memory is short.
 std::uint32_t KeepHighBytes(std::uint32_t bytes, void*) {
-  platform::Machine& m = pc::Current();
   const std::uint32_t base = kScratch.Linear();
-  for (std::uint32_t i = 0; i < bytes / 2; ++i) m.Write8(base + i, m.Read8(base + 2 * i + 1));
+  for (std::uint32_t i = 0; i < bytes / 2; ++i) {
+    pc::PokePhysical(base + i, pc::PeekPhysical(base + 2 * i + 1));
+  }
   return bytes / 2;
 }
 
