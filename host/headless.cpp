@@ -1,10 +1,9 @@
 #include "host/headless.h"
 
-#include <fstream>
-
 #include "host/audio/sound_file_sink.h"
 #include "host/card_audio.h"
 #include "host/launch_options.h"
+#include "host/recording_file.h"
 #include "host/stop_signals.h"
 #include "platform/gus/gus.h"
 
@@ -14,14 +13,13 @@ int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headles
                 const std::function<void()>& program, std::ostream& console,
                 std::ostream& diagnostics) {
   Session session(settings, console, diagnostics);
-  std::ofstream record;
+  RecordingFile record;
   if (headless.record) {
-    record.open(*headless.record, std::ios::binary);
-    if (!record) {
-      diagnostics << "krol: cannot write the recording " << headless.record->string() << "\n";
+    if (const std::string error = record.Open(*headless.record); !error.empty()) {
+      diagnostics << "krol: the recording: " << error << "\n";
       return kExitOutputFailed;
     }
-    session.RecordTo(&record);
+    session.RecordTo(record.stream());
   }
   platform::Gus* card = session.pc().gus();
   std::unique_ptr<CardAudio> audio;
@@ -53,12 +51,10 @@ int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headles
       if (code != kExitMachineFault) code = kExitOutputFailed;
     }
   }
-  if (headless.record) {
-    record.close();
-    if (!record && code != kExitMachineFault) {
-      diagnostics << "krol: writing the recording " << headless.record->string() << " failed\n";
-      code = kExitOutputFailed;
-    }
+  session.RecordTo(nullptr);
+  if (const std::string error = record.Close(); !error.empty() && code != kExitMachineFault) {
+    diagnostics << "krol: the recording: " << error << "\n";
+    code = kExitOutputFailed;
   }
   return code;
 }

@@ -1,17 +1,61 @@
 #include "apps/krolplay/output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace krolplay {
 
-void Fade::Apply(platform::AudioChunk& chunk) {
+namespace {
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::vector<std::uint8_t> WavHeader(int rate, std::uint32_t dataBytes) {
+  std::vector<std::uint8_t> h;
+  const auto tag = [&h](const char* t) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(t[i]));
+  };
+  tag("RIFF");
+  PutLe(h, dataBytes == 0xFFFFFFFF ? 0xFFFFFFFF : dataBytes + 36, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLe(h, 16, 4);
+  PutLe(h, 1, 2);  // PCM
+  PutLe(h, 2, 2);  // stereo
+  PutLe(h, static_cast<std::uint32_t>(rate), 4);
+  PutLe(h, static_cast<std::uint32_t>(rate) * 4, 4);
+  PutLe(h, 4, 2);
+  PutLe(h, 16, 2);
+  tag("data");
+  PutLe(h, dataBytes, 4);
+  return h;
+}
+
+}  // namespace
+
+OutputStage::OutputStage(double gainDb) : gain_(std::pow(10.0, gainDb / 20)) {}
+
+void OutputStage::Apply(platform::AudioChunk& chunk) {
   const double step = 1.0 / chunk.rate;
   const std::size_t frames = chunk.frames();
   for (std::size_t i = 0; i < frames; ++i, time_ += step) {
-    if (time_ < start_) continue;
-    const double gain = length_ > 0 ? std::max(0.0, 1.0 - (time_ - start_) / length_) : 0.0;
-    chunk.samples[2 * i] = static_cast<std::int16_t>(chunk.samples[2 * i] * gain);
-    chunk.samples[2 * i + 1] = static_cast<std::int16_t>(chunk.samples[2 * i + 1] * gain);
+    double gain = gain_;
+    if (time_ >= start_) {
+      gain *= length_ > 0 ? std::max(0.0, 1.0 - (time_ - start_) / length_) : 0.0;
+    }
+    if (gain == 1.0) continue;
+    for (std::size_t side = 0; side < 2; ++side) {
+      std::int16_t& s = chunk.samples[2 * i + side];
+      s = static_cast<std::int16_t>(std::clamp(std::lround(s * gain), -32768L, 32767L));
+    }
   }
 }
 
@@ -30,6 +74,50 @@ void ExactLengthSink::Finish() {
     remaining_ -= n;
   }
   target_.Finish();
+}
+
+StreamSink::StreamSink(int fd, int rate, bool raw) : fd_(fd), rate_(rate), raw_(raw) {
+  // Appended output cannot be written back to.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0 && (flags & O_APPEND) == 0) start_ = ::lseek(fd_, 0, SEEK_CUR);
+  if (!raw_) {
+    const std::vector<std::uint8_t> header = WavHeader(rate_, 0xFFFFFFFF);
+    Put(header.data(), header.size());
+  }
+}
+
+void StreamSink::Put(const void* bytes, std::size_t size) {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw std::runtime_error(std::string("cannot write standard output: ") +
+                               std::strerror(n < 0 ? errno : EIO));
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void StreamSink::Write(const std::int16_t* frames, std::size_t count) {
+  buffer_.clear();
+  for (std::size_t i = 0; i < 2 * count; ++i) {
+    PutLe(buffer_, static_cast<std::uint16_t>(frames[i]), 2);  // little-endian on any host
+  }
+  Put(buffer_.data(), buffer_.size());
+  frames_ += count;
+}
+
+void StreamSink::Finish() {
+  if (raw_) return;
+  const std::uint64_t bytes = frames_ * 4;
+  // A pipe cannot go back; a file can, and then gets the true sizes (when they fit).
+  if (bytes + 36 > 0xFFFFFFFEu || start_ < 0) return;
+  const std::vector<std::uint8_t> header = WavHeader(rate_, static_cast<std::uint32_t>(bytes));
+  if (::pwrite(fd_, header.data(), header.size(), start_) != static_cast<ssize_t>(header.size())) {
+    throw std::runtime_error(std::string("cannot complete standard output: ") +
+                             std::strerror(errno));
+  }
 }
 
 }  // namespace krolplay

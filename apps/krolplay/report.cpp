@@ -18,7 +18,8 @@ std::string Hex2(unsigned v) {
   return text;
 }
 
-// Names come from the file: control bytes in them must not reach a terminal as commands.
+}  // namespace
+
 std::string Printable(std::string text) {
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -34,6 +35,8 @@ std::string Duration(double seconds) {
                 static_cast<int>((seconds - whole) * 1000 + 0.5) % 1000);
   return text;
 }
+
+namespace {
 
 const char* FormatName(int kind) {
   switch (kind) {
@@ -59,7 +62,7 @@ const char* LoadResultText(int result) {
     case 3:
       return "not enough low memory for the song's patterns";
     case 4:
-      return "not a module this player can load";
+      return "not a module this player can load (it reads MOD files)";
     case 5:
       return "XM version below 0104h";
     case 6:
@@ -79,8 +82,11 @@ void PrintInfo(std::ostream& out, const player::SongLength& length) {
   out << "instruments:  " << s.instrumentCount << "\n";
   out << "samples:      " << s.sampleCount << ", " << s.sampleBytes << " bytes\n";
   out << "duration:     " << Duration(length.seconds);
-  if (length.repeats) {
+  if (length.repeats && length.exact) {
     out << " (then repeats from " << Duration(length.loopStart) << ")";
+  } else if (length.repeats) {
+    out << " (then goes back to " << Duration(length.loopStart)
+        << "; no exact repeat within the limit)";
   } else if (length.frozen) {
     out << " (then holds its last row)";
   } else {

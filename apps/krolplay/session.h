@@ -1,6 +1,9 @@
-// One krolplay run: the emulated PC with the module's directory as its current directory, the
-// player loading the module, and the card's output played or rendered.
+// One krolplay run: each file of the playlist on a fresh emulated PC (the module's directory
+// as its current directory), the player loading it, and the card's output played or rendered.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "apps/krolplay/options.h"
 
@@ -13,9 +16,6 @@ int RunSession(const Options& options);
 // names none).
 std::uint16_t CardPortFor(const std::string& ultrasnd);
 
-// Render length without --seconds: once through to the repeat point plus `loops` more passes,
-// then the fade.
-inline constexpr double kFadeSeconds = 2.0;
 // Songs that never come round again are cut here.
 inline constexpr double kLongestSongSeconds = 20 * 60;
 

@@ -13,6 +13,55 @@ termios saved{};
 
 }  // namespace
 
+std::optional<KeyPress> KeyDecoder::Next(char byte) {
+  if (!escape_.empty()) {
+    escape_.push_back(byte);
+    if (escape_.size() == 2) {
+      if (byte == '[' || byte == 'O') return std::nullopt;
+      escape_.clear();  // Esc and a key: neither is one of ours
+      return std::nullopt;
+    }
+    // Parameters (digits, ';') come before the final letter of a longer sequence.
+    if ((byte >= '0' && byte <= '9') || byte == ';') return std::nullopt;
+    escape_.clear();
+    switch (byte) {
+      case 'A':
+        return KeyPress{Key::kForward};
+      case 'B':
+        return KeyPress{Key::kBack};
+      case 'C':
+        return KeyPress{Key::kForwardOrder};
+      case 'D':
+        return KeyPress{Key::kBackOrder};
+      default:
+        return std::nullopt;
+    }
+  }
+  switch (byte) {
+    case '\x1b':
+      escape_ = byte;
+      return std::nullopt;
+    case ' ':
+      return KeyPress{Key::kPause};
+    case 'n':
+    case 'N':
+      return KeyPress{Key::kNext};
+    case 'p':
+    case 'P':
+      return KeyPress{Key::kPrevious};
+    case 'm':
+    case 'M':
+      return KeyPress{Key::kUnmuteAll};
+    case 'q':
+    case 'Q':
+      return KeyPress{Key::kQuit};
+    default:
+      if (byte >= '1' && byte <= '9') return KeyPress{Key::kMute, byte - '1'};
+      if (byte == '0') return KeyPress{Key::kMute, 9};
+      return std::nullopt;
+  }
+}
+
 Terminal::Terminal() {
   tty_out_ = isatty(STDOUT_FILENO) != 0;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
@@ -29,14 +78,13 @@ Terminal::~Terminal() {
   if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-bool Terminal::StopRequested() {
-  if (raw_) {
-    char c = 0;
-    while (read(STDIN_FILENO, &c, 1) == 1) {
-      if (c == 'q' || c == 'Q') quit_ = true;
-    }
+std::optional<KeyPress> Terminal::ReadKey() {
+  if (!raw_) return std::nullopt;
+  char c = 0;
+  while (read(STDIN_FILENO, &c, 1) == 1) {
+    if (std::optional<KeyPress> key = decoder_.Next(c)) return key;
   }
-  return quit_ || signals_.count() > 0;
+  return std::nullopt;
 }
 
 void Terminal::Progress(const std::string& line) {

@@ -67,15 +67,18 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
                              " Hz: MP3 files take 8000, 11025, 12000, 16000, 22050, 24000, "
                              "32000, 44100 or 48000 Hz");
   }
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(path, ec);
-  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  output_ = std::make_unique<ReplacingFile>(path);
+  // A WAV file starts as RF64 with the request to fall back to plain WAV below 4 GiB, so a
+  // long recording never wraps its size fields.
+  const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  if (wav) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+  file_ = sf_open(output_->path().c_str(), SFM_WRITE, &info);
   if (file_ == nullptr) {
     const std::string reason = sf_strerror(nullptr);
-    // The library may create the file before it finds it cannot write this type at this rate.
-    if (!existed) std::filesystem::remove(path, ec);
+    output_.reset();
     throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
   }
+  if (wav) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 SoundFileSink::~SoundFileSink() {
@@ -97,18 +100,17 @@ void SoundFileSink::Finish() {
   const int result = sf_close(file_);
   file_ = nullptr;
   if (result != 0) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    output_->Abandon();
     throw std::runtime_error("cannot complete \"" + path_.string() + "\"");
   }
+  output_->Commit();
 }
 
 void SoundFileSink::Discard() {
   if (file_ == nullptr) return;
   sf_close(file_);
   file_ = nullptr;
-  std::error_code ec;
-  std::filesystem::remove(path_, ec);
+  output_->Abandon();
 }
 
 }  // namespace host

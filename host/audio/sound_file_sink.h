@@ -1,10 +1,15 @@
 // Writes a sound file, its type chosen by the file name's extension: .wav, .aiff/.aif, .au,
 // .caf, .w64 and .flac as 16-bit PCM, .ogg as Vorbis, .mp3 where the library has an encoder.
+// A .wav file that grows past 4 GiB becomes RF64 (the library switches when the file closes).
+// The content is written under a temporary name and takes the file's name once complete (see
+// ReplacingFile): a failed or given-up file leaves what the name held before untouched.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "host/audio/sink.h"
+#include "host/files/replacing_file.h"
 
 struct sf_private_tag;
 
@@ -12,8 +17,7 @@ namespace host {
 
 class SoundFileSink : public AudioSink {
  public:
-  // Throws std::runtime_error when the type is unknown or the file cannot be created (a file
-  // the failed attempt created is removed again).
+  // Throws std::runtime_error when the type is unknown or the file cannot be created.
   SoundFileSink(const std::filesystem::path& path, int rate);
   ~SoundFileSink() override;
   SoundFileSink(const SoundFileSink&) = delete;
@@ -21,11 +25,12 @@ class SoundFileSink : public AudioSink {
 
   int rate() const override { return rate_; }
   // Throws std::runtime_error when the file cannot take the frames (a full disk); the
-  // unfinished file is removed first.
+  // unfinished file is given up first.
   void Write(const std::int16_t* frames, std::size_t count) override;
-  // Completes the file; later writes are ignored. A file that cannot be completed is removed.
+  // Completes the file and gives it its name; later writes are ignored. Throws when it cannot
+  // (the unfinished file is given up).
   void Finish() override;
-  // Gives the file up unfinished: closes it and removes it.
+  // Gives the file up unfinished: the name keeps what it held before.
   void Discard();
 
   // The library's format code for a file name, or 0 when no type matches its extension.
@@ -33,6 +38,7 @@ class SoundFileSink : public AudioSink {
 
  private:
   std::filesystem::path path_;
+  std::unique_ptr<ReplacingFile> output_;
   int rate_;
   sf_private_tag* file_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/files/replacing_file.h"
+
 namespace host {
 namespace {
 
@@ -25,11 +27,7 @@ void ReportError(png_structp png, png_const_charp message) {
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// Takes away a file that could not be written to the end: a truncated PNG must not pass for a
-// screenshot.
 std::string Failed(const std::filesystem::path& file, const std::string& why) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
   return file.string() + ": " + why;
 }
 
@@ -65,7 +63,15 @@ std::string Encode(std::FILE* out, const std::uint8_t* rgb, int width, int heigh
 
 std::string WritePngRgb(const std::filesystem::path& file, const std::uint8_t* rgb, int width,
                         int height) {
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+  // A truncated PNG must not pass for a screenshot, nor replace a good one: it is written
+  // under a temporary name that only a complete file leaves.
+  std::unique_ptr<ReplacingFile> output;
+  try {
+    output = std::make_unique<ReplacingFile>(file);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(output->path().c_str(), "wb"));
   if (!out) return file.string() + ": " + std::strerror(errno);
   if (std::string error = Encode(out.get(), rgb, width, height); !error.empty()) {
     out.reset();
@@ -77,6 +83,11 @@ std::string WritePngRgb(const std::filesystem::path& file, const std::uint8_t* r
     return Failed(file, why);
   }
   if (std::fclose(out.release()) != 0) return Failed(file, std::strerror(errno));
+  try {
+    output->Commit();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
   return "";
 }
 

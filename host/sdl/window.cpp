@@ -8,6 +8,7 @@
 #include "host/audio/sound_file_sink.h"
 #include "host/four_three.h"
 #include "host/launch_options.h"
+#include "host/recording_file.h"
 #include "host/sdl/sdl_keys.h"
 #include "platform/gus/gus.h"
 #include "platform/mouse.h"
@@ -292,14 +293,13 @@ int RunInWindow(const SessionSettings& settings, const WindowRun& run,
     return kExitNoDisplay;
   }
   Session session(settings, console, diagnostics);
-  std::ofstream record;
+  RecordingFile record;
   if (run.outputs.record) {
-    record.open(*run.outputs.record, std::ios::binary);
-    if (!record) {
-      diagnostics << "krol: cannot write the recording " << run.outputs.record->string() << "\n";
+    if (const std::string error = record.Open(*run.outputs.record); !error.empty()) {
+      diagnostics << "krol: the recording: " << error << "\n";
       return kExitOutputFailed;
     }
-    session.RecordTo(&record);
+    session.RecordTo(record.stream());
   }
   std::unique_ptr<CardAudio> audio;
   std::unique_ptr<SdlSink> speaker;
@@ -343,12 +343,10 @@ int RunInWindow(const SessionSettings& settings, const WindowRun& run,
       }
     }
   }
-  if (record.is_open()) {
-    record.close();
-    if (!record && code != kExitMachineFault) {
-      diagnostics << "krol: writing the recording " << run.outputs.record->string() << " failed\n";
-      code = kExitOutputFailed;
-    }
+  session.RecordTo(nullptr);
+  if (const std::string error = record.Close(); !error.empty() && code != kExitMachineFault) {
+    diagnostics << "krol: the recording: " << error << "\n";
+    code = kExitOutputFailed;
   }
   return code;
 }

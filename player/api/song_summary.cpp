@@ -5,6 +5,7 @@
 #include "player/api/playback.h"
 #include "player/api/ultrasnd.h"
 #include "player/engine/channel_state.h"
+#include "player/loaders/sample_upload.h"
 
 namespace player {
 
@@ -27,6 +28,7 @@ SongSummary SummarizeSong() {
   s.orderCount = song.orderCount;
   s.patternCount = song.patternCount;
   s.instrumentCount = song.instrumentCount;
+  s.droppedSamples = droppedSamples;
   if (song.instrumentStore == 0) return s;
   for (int i = 0; i < song.instrumentCount && i < kMaxInstruments; ++i) {
     const int count = InstrumentSampleCount(i);

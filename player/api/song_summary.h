@@ -22,6 +22,7 @@ struct SongSummary {
   int instrumentCount = 0;
   int sampleCount = 0;
   std::uint64_t sampleBytes = 0;  // bytes of sample data in card memory
+  int droppedSamples = 0;         // samples left out because card memory was full
 };
 SongSummary SummarizeSong();
 

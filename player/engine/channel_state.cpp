@@ -85,6 +85,7 @@ void ResetEngine() {
   playback = PlaybackState{};
   volumeTable.fill(0);
   SetCardMuted(false);
+  for (int k = 0; k < kChannelCount; ++k) SetChannelMuted(k, false);
 }
 
 }  // namespace player

@@ -16,6 +16,7 @@ namespace player {
 namespace {
 
 bool cardMuted = false;
+std::uint32_t mutedChannels = 0;
 std::uint32_t rowTickCount = 0;
 
 int UsedChannels() {
@@ -223,6 +224,26 @@ void SetCardMuted(bool muted) {
 bool CardMuted() {
   return cardMuted;
 }
+void StartAtOrder(std::uint16_t order) {
+  playback.currentOrder = order;
+  playback.nextOrder = static_cast<std::uint16_t>(order + 1);
+  playback.row = playback.decodeRow = 0;
+}
+
+void JumpToOrder(std::uint16_t order) {
+  playback.jumpPending = 1;
+  playback.jumpOrder = order;
+  playback.breakRow = 0;
+}
+
+void SetChannelMuted(int channel, bool muted) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  const std::uint32_t bit = 1u << channel;
+  mutedChannels = muted ? (mutedChannels | bit) : (mutedChannels & ~bit);
+}
+bool ChannelMuted(int channel) {
+  return channel >= 0 && channel < kChannelCount && (mutedChannels >> channel & 1) != 0;
+}
 std::uint32_t RowTickCount() {
   return rowTickCount;
 }
@@ -390,8 +411,9 @@ void VoiceUpdatePass() {
       CardDelay(6);
     }
 
-    const std::uint16_t target =
-        HasPlayableSample(c) ? std::min<std::uint16_t>(c.outVolume, 256) : 0;
+    const std::uint16_t target = HasPlayableSample(c) && (mutedChannels >> k & 1) == 0
+                                     ? std::min<std::uint16_t>(c.outVolume, 256)
+                                     : 0;
     const std::uint16_t t = volumeTable[target];
     const std::uint16_t from = volumeTable[std::min<std::uint16_t>(c.prevOutVolume, 256)];
     CardWrite8(kRampControl, 0x03);

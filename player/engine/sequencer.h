@@ -25,6 +25,15 @@ void DecodeRow();
 // a song without playing it).
 void SetCardMuted(bool muted);
 bool CardMuted();
+// Where the song goes: StartAtOrder before the first row (a player's start option), JumpToOrder
+// at the next row, as a position jump in the song would.
+void StartAtOrder(std::uint16_t order);
+void JumpToOrder(std::uint16_t order);
+
+// A muted channel plays on in silence: its voice gets volume 0 while everything else goes on
+// as usual (for a player's mute and solo). Cleared by ResetEngine.
+void SetChannelMuted(int channel, bool muted);
+bool ChannelMuted(int channel);
 // Row ticks run since program start (it only counts up; for measuring songs).
 std::uint32_t RowTickCount();
 

@@ -6,6 +6,7 @@
 namespace player {
 
 std::array<std::uint32_t, 4> bankFill{};
+int droppedSamples = 0;
 
 namespace {
 
@@ -33,11 +34,15 @@ void FillFromRunningAddress() {
 void ResetPlacement() {
   bankFill.fill(0);
   sequentialAddress = 0;
+  droppedSamples = 0;
 }
 
 std::uint32_t PlaceSequential(std::uint32_t end) {
   const std::uint32_t address = sequentialAddress;
-  if (address + end + 1 > kCardMemoryBytes) return kNoCardMemory;
+  if (address + end + 1 > kCardMemoryBytes) {
+    ++droppedSamples;
+    return kNoCardMemory;
+  }
   std::uint32_t next = address + end + 1;
   if (loader.uploadMode != 0) next = RoundUp(next, 32);
   sequentialAddress = next;
@@ -92,6 +97,7 @@ std::uint32_t PlaceXm(SampleRecord& s) {
   const std::uint32_t unit = loader.uploadMode != 0 ? 32 : 2;
   for (std::uint32_t& fill : bankFill)
     fill = RoundUp(fill, unit) > kBankBytes ? kBankBytes : RoundUp(fill, unit);
+  if (address == kNoCardMemory) ++droppedSamples;
   s.cardAddress = address;
   return address;
 }

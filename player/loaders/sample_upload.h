@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kCardMemoryBytes = 0x100000;
 inline constexpr std::uint32_t kNoCardMemory = 0x100000;
 
 extern std::array<std::uint32_t, 4> bankFill;
+// Samples of the current load that found no room (counted by the two placements).
+extern int droppedSamples;
 
 // Start of every load.
 void ResetPlacement();

@@ -55,7 +55,8 @@ TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused)
   {
     SoundFileSink sink(file, 22'050);
     sink.Write(frames.data(), 22'050);
-  }  // closed by the destructor as well
+    sink.Finish();
+  }
   SF_INFO info{};
   SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
   ASSERT_NE(in, nullptr);
@@ -68,15 +69,22 @@ TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused)
   EXPECT_EQ(SoundFileSink::FormatFor("noextension"), 0);
 }
 
-TEST(SoundFileSinkTest, AGivenUpFileIsRemovedAndAFailedOpenLeavesNone) {
+// An unfinished file never takes the name: a new name stays free, an existing file keeps its
+// bytes, and no temporary file is left beside it.
+TEST(SoundFileSinkTest, AGivenUpFileLeavesTheNameAsItWas) {
   krol_test::TempDir dir{"krol-sinks"};
   const std::vector<std::int16_t> frames = Ramp(1'000);
-  {
-    SoundFileSink sink(dir.path() / "gone.wav", 44'100);
+  std::ofstream(dir.path() / "earlier.wav") << "earlier";
+  for (const char* name : {"gone.wav", "earlier.wav", "dropped.wav"}) {
+    SCOPED_TRACE(name);
+    SoundFileSink sink(dir.path() / name, 44'100);
     sink.Write(frames.data(), 1'000);
-    sink.Discard();
+    if (std::string(name) != "dropped.wav") sink.Discard();  // else: destroyed unfinished
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone.wav"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "dropped.wav"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "earlier.wav"), 7u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   {
     SoundFileSink sink(dir.path() / "kept.wav", 44'100);
     sink.Write(frames.data(), 1'000);

@@ -66,16 +66,17 @@ TEST_F(PngFileTest, UnwritablePathIsReportedWithItsName) {
   const fs::path file = dir_ / "no such dir" / "a.png";
   const std::string error = WritePngRgb(file, rgb.data(), 4, 4);
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(file));
 }
 
 // A write that fails half-way (here: the file-size limit, as a full disk would) leaves no
-// truncated file behind, and the old screenshot of that name does not survive as if it were new.
+// truncated file behind: the old screenshot of that name keeps its bytes and no temporary file
+// stays beside it.
 TEST_F(PngFileTest, FailedWriteLeavesNoPartialFile) {
   const auto rgb = Pattern(640, 400);
   const fs::path file = dir_ / "a.png";
   ASSERT_EQ(WritePngRgb(file, rgb.data(), 640, 400), "");
   ASSERT_GT(fs::file_size(file), 4096u);
+  const auto before = fs::file_size(file);
 
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -88,7 +89,18 @@ TEST_F(PngFileTest, FailedWriteLeavesNoPartialFile) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+}
+
+// A path that is not a regular file is written in place and never removed; a directory is
+// refused with a reason.
+TEST_F(PngFileTest, ADeviceIsWrittenInPlaceAndADirectoryRefused) {
+  const auto rgb = Pattern(640, 400);
+  EXPECT_EQ(WritePngRgb("/dev/null", rgb.data(), 640, 400), "");
+  EXPECT_TRUE(fs::exists("/dev/null"));
+  const std::string error = WritePngRgb(dir_, rgb.data(), 640, 400);
+  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
 }
 
 }  // namespace

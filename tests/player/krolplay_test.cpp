@@ -107,7 +107,7 @@ TEST_F(KrolplayTest, BadCommandLinesExitWithTheUsageCode) {
   Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
   // Not the codes of failed loads (1, 3, 4, 5), and never a hang on a length that is no number.
   for (const char* args :
-       {"another.mod", "--bogus", "--seconds 0", "--seconds -1", "--seconds nan", "--seconds inf",
+       {"--bogus", "--mute 0", "--solo 1-", "--mute 1 --solo 2", "--loops -1", "--seconds 0", "--seconds -1", "--seconds nan", "--seconds inf",
         "--seconds 1e30", "--seconds 2x", "--rate 100", "--loops 101"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("x.wav") + " " + args), 120);

@@ -1,0 +1,64 @@
+#include "apps/krolplay/render_target.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace krolplay {
+
+RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw) : rate_(rate) {
+  if (path == "-") {
+    stream_ = std::make_unique<StreamSink>(STDOUT_FILENO, rate, raw);
+  } else if (raw) {
+    raw_file_ = std::make_unique<host::ReplacingFile>(path);
+    raw_fd_ = ::open(raw_file_->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (raw_fd_ < 0) {
+      throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    }
+    stream_ = std::make_unique<StreamSink>(raw_fd_, rate, true);
+  } else {
+    file_ = std::make_unique<host::SoundFileSink>(path, rate);
+  }
+}
+
+RenderTarget::~RenderTarget() {
+  if (raw_fd_ >= 0) ::close(raw_fd_);
+}
+
+void RenderTarget::Write(const std::int16_t* frames, std::size_t count) {
+  if (file_) {
+    file_->Write(frames, count);
+  } else {
+    stream_->Write(frames, count);
+  }
+  frames_ += count;
+}
+
+void RenderTarget::Complete() {
+  if (file_) return file_->Finish();
+  stream_->Finish();
+  if (raw_file_) {
+    const int fd = raw_fd_;
+    raw_fd_ = -1;
+    if (::close(fd) != 0) {
+      raw_file_->Abandon();
+      throw std::runtime_error("cannot complete " + raw_file_->target().string() + ": " +
+                               std::strerror(errno));
+    }
+    raw_file_->Commit();
+  }
+}
+
+void RenderTarget::Discard() {
+  if (file_) file_->Discard();
+  if (raw_file_) {
+    if (raw_fd_ >= 0) ::close(raw_fd_);
+    raw_fd_ = -1;
+    raw_file_->Abandon();
+  }
+}
+
+}  // namespace krolplay
