@@ -33,7 +33,11 @@ int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headles
     audio = std::make_unique<CardAudio>(*card);
     if (headless.wav) {
       try {
-        wav = std::make_unique<SoundFileSink>(*headless.wav, CardAudio::kFileRate);
+        // A run that stops at a known frame has a known longest length (frames come at about
+        // 70 a second; 60 leaves room).
+        std::optional<std::uint64_t> frames;
+        if (settings.stop_frame) frames = (*settings.stop_frame + 1) * CardAudio::kFileRate / 60;
+        wav = std::make_unique<SoundFileSink>(*headless.wav, CardAudio::kFileRate, frames);
       } catch (const std::exception& e) {
         diagnostics << "krol: " << e.what() << "\n";
         return kExitOutputFailed;

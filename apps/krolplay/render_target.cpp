@@ -9,7 +9,9 @@
 
 namespace krolplay {
 
-RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw) : rate_(rate) {
+RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw,
+                           std::optional<std::uint64_t> frames)
+    : rate_(rate) {
   if (path == "-") {
     stream_ = std::make_unique<StreamSink>(STDOUT_FILENO, rate, raw);
   } else if (raw) {
@@ -20,7 +22,7 @@ RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw
     }
     stream_ = std::make_unique<StreamSink>(raw_fd_, rate, true);
   } else {
-    file_ = std::make_unique<host::SoundFileSink>(path, rate);
+    file_ = std::make_unique<host::SoundFileSink>(path, rate, frames);
   }
 }
 

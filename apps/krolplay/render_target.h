@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "apps/krolplay/output.h"
 #include "host/audio/sink.h"
@@ -17,7 +18,9 @@ namespace krolplay {
 class RenderTarget : public host::AudioSink {
  public:
   // "-" is standard output. Throws std::runtime_error when the target cannot be written.
-  RenderTarget(const std::filesystem::path& path, int rate, bool raw);
+  // `frames`: the length of the whole render, when known.
+  RenderTarget(const std::filesystem::path& path, int rate, bool raw,
+               std::optional<std::uint64_t> frames);
   ~RenderTarget() override;
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;

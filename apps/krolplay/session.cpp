@@ -105,9 +105,8 @@ std::string CannotRead(const fs::path& file) {
 
 std::string Clock(double seconds) {
   char text[32];
-  const int whole = static_cast<int>(seconds);
-  std::snprintf(text, sizeof text, "%d:%02d.%d", whole / 60, whole % 60,
-                static_cast<int>((seconds - whole) * 10) % 10);
+  const auto tenths = static_cast<long long>(seconds * 10 + 1e-6);  // 7.8 is 7.8, not 7.7
+  std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
   return text;
 }
 
@@ -132,6 +131,7 @@ struct Playlist {
   RenderTarget* render = nullptr;
   host::SdlSink* speaker = nullptr;
   Terminal* terminal = nullptr;
+  const host::CaughtSignals* signals = nullptr;
   int signal = 0;  // the signal that stopped everything
 };
 
@@ -269,7 +269,7 @@ struct Playback {
     }
     Announce(shownName, summary, total);
     RenderTarget& file = *list.render;
-    host::CaughtSignals signals;
+    const host::CaughtSignals& signals = *list.signals;
     ExactLengthSink exact(file, static_cast<std::uint64_t>(std::llround(total * options.rate)));
     host::AudioPath path(exact);
     std::vector<platform::AudioChunk> chunks;
@@ -460,14 +460,26 @@ std::uint16_t CardPortFor(const std::string& ultrasnd) {
 }
 
 int RunSession(const Options& options) {
+  // From before the first output file exists, so that a stop never leaves it behind.
+  const host::CaughtSignals signals;
   Playlist list{options};
+  list.signals = &signals;
   std::unique_ptr<RenderTarget> render;
   std::unique_ptr<host::SdlSink> speaker;
   std::unique_ptr<Terminal> terminal;
   const bool describeOnly = (options.info || options.dump) && !options.render && !options.seconds;
   try {
     if (options.render) {
-      render = std::make_unique<RenderTarget>(*options.render, options.rate, options.raw);
+      // With --seconds the length is known; a song's own length is at most the measure's limit
+      // and its passes.
+      const double longest =
+          options.seconds
+              ? *options.seconds * static_cast<double>(options.modules.size())
+              : (kLongestSongSeconds * (std::max(options.loops, 0) + 1) + options.fade) *
+                    static_cast<double>(options.modules.size());
+      render =
+          std::make_unique<RenderTarget>(*options.render, options.rate, options.raw,
+                                         static_cast<std::uint64_t>(longest * options.rate) + 1);
       list.render = render.get();
     } else if (!describeOnly) {
       speaker = std::make_unique<host::SdlSink>(options.rate);
@@ -497,7 +509,8 @@ int RunSession(const Options& options) {
       break;
     }
     if (code != 0 && firstFailure == 0) firstFailure = code;
-    if (next == Next::kQuit) break;
+    if (list.signal == 0 && signals.count() > 0) list.signal = signals.last();
+    if (next == Next::kQuit || list.signal != 0) break;
     if (next == Next::kPrevious) {
       i = i > 0 ? i - 1 : 0;
     } else {

@@ -43,7 +43,8 @@ int SoundFileSink::FormatFor(const std::filesystem::path& path) {
   return 0;
 }
 
-SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
+SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate,
+                             std::optional<std::uint64_t> expected_frames)
     : path_(path), rate_(rate) {
   SF_INFO info{};
   info.samplerate = rate;
@@ -68,9 +69,11 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate)
                              "32000, 44100 or 48000 Hz");
   }
   output_ = std::make_unique<ReplacingFile>(path);
-  // A WAV file starts as RF64 with the request to fall back to plain WAV below 4 GiB, so a
-  // long recording never wraps its size fields.
-  const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  // A WAV file that might pass 4 GiB starts as RF64 with the request to fall back to WAV below
+  // that size, so a long recording never wraps its size fields.
+  constexpr std::uint64_t kWavFrames = (0xFFFFFFFFull - 4096) / 4;
+  const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+                   (!expected_frames || *expected_frames >= kWavFrames);
   if (wav) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   file_ = sf_open(output_->path().c_str(), SFM_WRITE, &info);
   if (file_ == nullptr) {

@@ -1,12 +1,16 @@
 // Writes a sound file, its type chosen by the file name's extension: .wav, .aiff/.aif, .au,
 // .caf, .w64 and .flac as 16-bit PCM, .ogg as Vorbis, .mp3 where the library has an encoder.
-// A .wav file that grows past 4 GiB becomes RF64 (the library switches when the file closes).
+// A .wav file that may grow past 4 GiB is written as RF64 that the library turns into a plain
+// (extensible-format) WAV file when it closes below that size; one known to stay below it is a
+// plain PCM WAV file from the start.
 // The content is written under a temporary name and takes the file's name once complete (see
 // ReplacingFile): a failed or given-up file leaves what the name held before untouched.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "host/audio/sink.h"
 #include "host/files/replacing_file.h"
@@ -18,7 +22,9 @@ namespace host {
 class SoundFileSink : public AudioSink {
  public:
   // Throws std::runtime_error when the type is unknown or the file cannot be created.
-  SoundFileSink(const std::filesystem::path& path, int rate);
+  // `expected_frames`: how long the file will be, when the caller knows.
+  SoundFileSink(const std::filesystem::path& path, int rate,
+                std::optional<std::uint64_t> expected_frames = std::nullopt);
   ~SoundFileSink() override;
   SoundFileSink(const SoundFileSink&) = delete;
   SoundFileSink& operator=(const SoundFileSink&) = delete;

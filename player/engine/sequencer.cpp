@@ -384,6 +384,7 @@ void RampDownPass() {
   for (int k = 0; k < n; ++k) {
     ChannelState& c = channels[k];
     if (c.voiceAction < 1 && c.sampleOffset == 0) continue;
+    if ((mutedChannels >> k & 1) != 0) continue;  // silent already
     CardSelectVoice(static_cast<std::uint8_t>(k));
     CardWrite8(kRampControl, 0x03);
     CardWrite8(kRampStart, UpperByte(volumeTable[0]));
@@ -411,13 +412,15 @@ void VoiceUpdatePass() {
       CardDelay(6);
     }
 
-    const std::uint16_t target = HasPlayableSample(c) && (mutedChannels >> k & 1) == 0
-                                     ? std::min<std::uint16_t>(c.outVolume, 256)
-                                     : 0;
+    const std::uint16_t target =
+        HasPlayableSample(c) ? std::min<std::uint16_t>(c.outVolume, 256) : 0;
     const std::uint16_t t = volumeTable[target];
     const std::uint16_t from = volumeTable[std::min<std::uint16_t>(c.prevOutVolume, 256)];
     CardWrite8(kRampControl, 0x03);
-    if (UpperByte(t) == UpperByte(from)) {
+    if ((mutedChannels >> k & 1) != 0) {
+      // Below the song's quietest level: the card's own silence.
+      CardWrite16(kCurrentVolume, 0);
+    } else if (UpperByte(t) == UpperByte(from)) {
       CardWrite16(kCurrentVolume, t);
     } else if (from < t) {
       CardWrite8(kRampStart, UpperByte(from));

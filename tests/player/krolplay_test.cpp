@@ -1,9 +1,13 @@
 // The krolplay command as a process: exit codes of failed loads and bad command lines, render
 // lengths, --info, odd file names, failed outputs.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,6 +65,16 @@ class KrolplayTest : public ::testing::Test {
     }
     return 0;
   }
+  // The frames of a sound file as the sound-file library reads them (empty when it cannot).
+  std::vector<std::int16_t> Samples(const std::string& name) {
+    SF_INFO info{};
+    SNDFILE* in = sf_open((dir_ / name).c_str(), SFM_READ, &info);
+    if (in == nullptr) return {};
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames) * 2);
+    sf_readf_short(in, samples.data(), info.frames);
+    sf_close(in);
+    return samples;
+  }
   std::string Path(const std::string& name) {
     return "'" + (dir_ / name).string() + "'";
   }
@@ -106,9 +120,9 @@ TEST_F(KrolplayTest, RenderLengthsAndInfo) {
 TEST_F(KrolplayTest, BadCommandLinesExitWithTheUsageCode) {
   Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
   // Not the codes of failed loads (1, 3, 4, 5), and never a hang on a length that is no number.
-  for (const char* args :
-       {"--bogus", "--mute 0", "--solo 1-", "--mute 1 --solo 2", "--loops -1", "--seconds 0", "--seconds -1", "--seconds nan", "--seconds inf",
-        "--seconds 1e30", "--seconds 2x", "--rate 100", "--loops 101"}) {
+  for (const char* args : {"--bogus", "--mute 0", "--solo 1-", "--mute 1 --solo 2", "--loops -1",
+                           "--seconds 0", "--seconds -1", "--seconds nan", "--seconds inf",
+                           "--seconds 1e30", "--seconds 2x", "--rate 100", "--loops 101"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("x.wav") + " " + args), 120);
     EXPECT_FALSE(err_.empty());
@@ -199,6 +213,169 @@ TEST_F(KrolplayTest, DumpShowsTheDecodedCellsWithTheirCommandNames) {
   EXPECT_NE(out_.find("02 | FF FF 16 E6x loop           02 FF | FF FF 04 4xy vibrato        37 FF"),
             std::string::npos)
       << out_;
+}
+
+// A playlist plays in order; a file that fails is reported and skipped, and the exit status is
+// the first failure's load result.
+TEST_F(KrolplayTest, APlaylistSkipsWhatFailsAndSaysSo) {
+  modwriter::Module a = player_test::EveryChannelPlays(4);
+  a.title = "first";
+  modwriter::Module b = a;
+  b.title = "second";
+  Write("a.mod", modwriter::WriteMod(a));
+  Write("b.mod", modwriter::WriteMod(b));
+  Write("text.txt", std::vector<std::uint8_t>(3000, 'x'));
+  fs::create_directory(dir_ / "folder");
+  const std::string list = Path("a.mod") + " " + Path("missing.mod") + " " + Path("folder") + " " +
+                           Path("text.txt") + " " + Path("b.mod");
+  EXPECT_EQ(Run(list + " --info"), 1);
+  const std::size_t first = out_.find("title:        first");
+  const std::size_t second = out_.find("title:        second");
+  ASSERT_NE(first, std::string::npos) << out_;
+  EXPECT_NE(second, std::string::npos) << out_;
+  EXPECT_LT(first, second);
+  EXPECT_NE(err_.find("missing.mod: No such file or directory"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("folder: Is a directory"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("text.txt: not a module this player can load (it reads"), std::string::npos)
+      << err_;
+  // Both songs go into one render, one after the other.
+  EXPECT_EQ(Run(Path("a.mod") + " " + Path("text.txt") + " " + Path("b.mod") +
+                " --seconds 0.5 --render " + Path("two.wav")),
+            4);
+  EXPECT_EQ(WavFrames("two.wav"), 44100u);
+  EXPECT_NE(out_.find("wrote " + (dir_ / "two.wav").string() + " (0:01.0)"), std::string::npos)
+      << out_;
+  // --shuffle plays each file once; a seed gives the same order every time.
+  std::string orders[2];
+  for (std::string& order : orders) {
+    ASSERT_EQ(Run("--shuffle --seed 7 --info " + Path("a.mod") + " " + Path("b.mod") + " " +
+                  Path("a.mod") + " " + Path("b.mod")),
+              0);
+    for (std::size_t at = 0; (at = out_.find("title:        ", at)) != std::string::npos; ++at) {
+      order += out_[at + 14];
+    }
+  }
+  EXPECT_EQ(orders[0], orders[1]);
+  EXPECT_EQ(std::count(orders[0].begin(), orders[0].end(), 'f'), 2) << orders[0];
+  EXPECT_EQ(std::count(orders[0].begin(), orders[0].end(), 's'), 2) << orders[0];
+}
+
+// Standard output takes a WAV stream the sound-file library reads, or bare PCM; the quiet
+// option keeps the "wrote" line back.
+TEST_F(KrolplayTest, StandardOutputTakesWavOrRawPcm) {
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  ASSERT_EQ(Run(Path("song.mod") + " --seconds 0.5 --render -"), 0) << err_;
+  // Through a pipe, which cannot go back to fix the header.
+  const std::string pipe = "'" + program_.string() + "' " + Path("song.mod") +
+                           " --seconds 0.5 --render - -q | cat >" + Path("piped.wav");
+  ASSERT_EQ(std::system(pipe.c_str()), 0);
+  EXPECT_EQ(Samples("piped.wav").size(), 2u * 22050);
+  ASSERT_EQ(Run(Path("song.mod") + " --seconds 0.5 --render " + Path("file.wav")), 0);
+  EXPECT_EQ(Samples("piped.wav"), Samples("file.wav"));
+  ASSERT_EQ(Run(Path("song.mod") + " --seconds 0.5 --render - --raw -q"), 0);
+  EXPECT_EQ(out_.size(), 22050u * 4);
+  EXPECT_EQ(err_, "");
+  const std::vector<std::int16_t> wav = Samples("file.wav");
+  EXPECT_EQ(std::memcmp(out_.data(), wav.data(), out_.size()), 0);
+  ASSERT_EQ(Run("--version"), 0);
+  EXPECT_EQ(out_.rfind("krolplay ", 0), 0u) << out_;
+}
+
+// Mute and solo are heard: the channels played alone add up to the whole song, and muting them
+// all leaves only the idle voices' constant level. (Not to the sample: a muted channel makes
+// fewer card writes, so the others' writes come a few microseconds earlier.)
+TEST_F(KrolplayTest, SoloedChannelsAddUpToTheWholeSong) {
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.samples.push_back(player_test::LoopedWave(64, 40));
+  m.patterns[0].at(0, 1) = {214, 2, 0, 0};
+  m.patterns[0].at(0, 3) = {856, 2, 0, 0};
+  Write("song.mod", modwriter::WriteMod(m));
+  const std::string common = Path("song.mod") + " --seconds 0.5 --separation 100 --render ";
+  const auto render = [&](const std::string& args) {
+    EXPECT_EQ(Run(common + Path("x.wav") + " " + args), 0) << err_;
+    return Samples("x.wav");
+  };
+  const std::vector<std::int16_t> all = render("");
+  const std::vector<std::int16_t> none = render("--mute 1-4");
+  std::vector<std::vector<std::int16_t>> solos;
+  for (int c = 1; c <= 4; ++c) solos.push_back(render("--solo " + std::to_string(c)));
+  const std::vector<std::int16_t> three = render("--mute 2");
+  ASSERT_EQ(all.size(), 2u * 22050);
+  // Each render holds the idle voices once: a sum of n renders holds them n - 1 times too many.
+  const auto relativeError = [&](const std::vector<std::int16_t>& whole,
+                                 const std::vector<int>& parts) {
+    double error = 0, energy = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      double sum = -static_cast<double>(parts.size() - 1) * none[i];
+      for (int p : parts) sum += solos[static_cast<std::size_t>(p)][i];
+      error += (sum - whole[i]) * (sum - whole[i]);
+      energy += static_cast<double>(whole[i]) * whole[i];
+    }
+    return std::sqrt(error / energy);
+  };
+  EXPECT_LT(relativeError(all, {0, 1, 2, 3}), 0.1);
+  EXPECT_LT(relativeError(three, {0, 2, 3}), 0.1);
+  EXPECT_GT(relativeError(all, {0, 2, 3}), 0.2);  // channel 2 is missed
+  const auto loudness = [](const std::vector<std::int16_t>& v) {
+    int most = 0;
+    for (std::int16_t x : v) most = std::max(most, std::abs(int{x}));
+    return most;
+  };
+  EXPECT_LT(loudness(none) * 100, loudness(all));
+}
+
+// A render that is stopped, or that fails, leaves an earlier file of its name untouched
+// and nothing of its own behind.
+TEST_F(KrolplayTest, AnInterruptedRenderKeepsTheEarlierFile) {
+  Write("song.mod", modwriter::WriteMod(player_test::EveryChannelPlays(4)));
+  Write("out.wav", std::vector<std::uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  // The render is stopped by SIGTERM once its temporary file exists.
+  std::ofstream(dir_ / "stop.sh") << "'" << program_.string() << "' " << Path("song.mod")
+                                  << " --seconds 3000 --render " << Path("out.wav") << " 2>"
+                                  << Path("err.txt") << " & pid=$!\n"
+                                  << "until ls -A " << Path("")
+                                  << " | grep -q '^.out.wav.'; do :; done\n"
+                                  << "kill -TERM $pid; wait $pid\n";
+  const int status = std::system(("bash " + Path("stop.sh")).c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 143) << Read("err.txt");
+  EXPECT_NE(Read("err.txt").find("was not written"), std::string::npos);
+  EXPECT_EQ(Read("out.wav"), "earlier");
+  EXPECT_EQ(Run(Path("song.mod") + " --render " + Path("out.wav") + " --seconds 30",
+                "trap '' XFSZ; ulimit -f 64; "),
+            121);
+  EXPECT_EQ(Read("out.wav"), "earlier");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"err.txt", "out.txt", "out.wav", "song.mod", "stop.sh"}));
+}
+
+// A song that goes back faster than it began ends where it goes back, in a render as in --info;
+// --loops adds passes from there.
+TEST_F(KrolplayTest, TheSongEndsWhereItFirstGoesBack) {
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.orders = {0, 1};
+  m.patterns.emplace_back(4);
+  m.patterns[1].at(0, 1) = {0, 0, 0xF, 0x03};
+  Write("song.mod", modwriter::WriteMod(m));
+  // 0.12 s, 64 rows of 0.12 s and 64 of 0.06 s: back at 11.64 s; every later pass 7.68 s.
+  ASSERT_EQ(Run(Path("song.mod") + " --info"), 0);
+  EXPECT_NE(out_.find("duration:     0:11.640 (then repeats from 0:00.120)"), std::string::npos)
+      << out_;
+  ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("a.wav") + " --fade 0"), 0);
+  EXPECT_EQ(WavFrames("a.wav"), static_cast<std::uint64_t>(11.64 * 44100 + 0.5));
+  ASSERT_EQ(Run(Path("song.mod") + " --render " + Path("b.wav") + " --repeat 2 --fade 1"), 0);
+  EXPECT_EQ(WavFrames("b.wav"), static_cast<std::uint64_t>((11.64 + 2 * 7.68 + 1) * 44100 + 0.5));
+  // The fade ends in silence: its last 10 ms are below 2 % of the song's loudest.
+  const std::vector<std::int16_t> b = Samples("b.wav");
+  ASSERT_GT(b.size(), 882u);
+  int loudest = 0, last = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    (i + 882 < b.size() ? loudest : last) =
+        std::max(i + 882 < b.size() ? loudest : last, std::abs(int{b[i]}));
+  }
+  EXPECT_LT(last * 50, loudest) << last << " " << loudest;
 }
 
 }  // namespace

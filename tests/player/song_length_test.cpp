@@ -82,3 +82,58 @@ TEST(SongLengthTest, ASongThatNeverRepeatsStopsAtTheLimit) {
 
 }  // namespace
 }  // namespace player
+
+namespace player {
+namespace {
+
+// The song ends where it first goes back to a played row, whatever its speed then; the exact
+// repeat of the whole position still gives the passes after that.
+TEST(SongLengthTest, EndsWhereItFirstGoesBackAndCountsPassesFromThere) {
+  constexpr double kRow = 150.0 / 1250;  // at speed 6
+  constexpr double kFirst = 150.0 / 1250;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> orders;
+    int speedRow;  // order 1's pattern sets speed 3 at this row, -1: never
+    std::uint16_t startOrder;
+    double seconds, loopStart;
+    std::vector<double> passEnds;  // with two extra passes asked for
+  };
+  const double slowPass = 64 * kRow + 64 * kRow / 2;
+  for (const Case& c : {
+           Case{"same speed", {0, 1}, -1, 0, kFirst + 128 * kRow, kFirst,
+                {kFirst + 128 * kRow, kFirst + 256 * kRow, kFirst + 384 * kRow}},
+           // Back at order 0 with speed 3: the row return ends the song there, the second
+           // pass is all at speed 3.
+           Case{"faster after the first pass", {0, 1}, 0, 0, kFirst + slowPass, kFirst,
+                {kFirst + slowPass, kFirst + slowPass + 64 * kRow, kFirst + slowPass + 128 * kRow}},
+           Case{"from order 3", {0, 1, 2}, -1, 2, kFirst + 192 * kRow, kFirst,
+                {kFirst + 192 * kRow, kFirst + 384 * kRow, kFirst + 576 * kRow}},
+       }) {
+    SCOPED_TRACE(c.name);
+    modwriter::Module m = player_test::EveryChannelPlays(4);
+    m.orders = c.orders;
+    m.patterns.emplace_back(4);
+    m.patterns.emplace_back(4);
+    if (c.speedRow >= 0) m.patterns[1].at(c.speedRow, 1) = {0, 0, 0xF, 0x03};
+    player_test::PlayerPc pc_;
+    pc_.WriteFile("song.mod", modwriter::WriteMod(m));
+    pc_.Run([&] {
+      SetPlayerPort(UltrasndPort());
+      ASSERT_EQ(LoadModule("song.mod", 0, 0), 0);
+      const SongLength length = MeasureSong(1250, 600, 2, c.startOrder);
+      EXPECT_TRUE(length.repeats);
+      EXPECT_TRUE(length.exact);
+      EXPECT_NEAR(length.seconds, c.seconds, 1e-9);
+      EXPECT_NEAR(length.loopStart, c.loopStart, 1e-9);
+      ASSERT_EQ(length.passEnds.size(), c.passEnds.size());
+      for (std::size_t i = 0; i < c.passEnds.size(); ++i) {
+        EXPECT_NEAR(length.passEnds[i], c.passEnds[i], 1e-9) << i;
+      }
+      FreeModule();
+    });
+  }
+}
+
+}  // namespace
+}  // namespace player
