@@ -160,34 +160,35 @@ std::optional<BiosKey> KeyForCharacter(char c) {
   return std::nullopt;
 }
 
-std::optional<BiosKey> KeyForName(std::string_view name) {
+std::optional<BiosKey> KeyForName(std::string_view given) {
+  // One character is that character (a and A are different keys); longer names are the same
+  // in any case.
+  if (given.size() == 1) {
+    if (given[0] > ' ' && given[0] < 0x7F) return KeyForCharacter(given[0]);
+    return std::nullopt;
+  }
+  std::string name(given);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   struct Named {
     std::string_view name;
     BiosKey key;
   };
-  static constexpr std::array<Named, 14> kNamed{{
-      {"Up", {0x48, 0}},
-      {"Down", {0x50, 0}},
-      {"Left", {0x4B, 0}},
-      {"Right", {0x4D, 0}},
-      {"Enter", {0x1C, 0x0D}},
-      {"Esc", {0x01, 0x1B}},
-      {"Home", {0x47, 0}},
-      {"End", {0x4F, 0}},
-      {"PgUp", {0x49, 0}},
-      {"PgDn", {0x51, 0}},
-      {"Ins", {0x52, 0}},
-      {"Del", {0x53, 0}},
-      {"Tab", {0x0F, 0x09}},
-      {"Backspace", {0x0E, 0x08}},
+  static constexpr std::array<Named, 23> kNamed{{
+      {"up", {0x48, 0}},         {"down", {0x50, 0}},          {"left", {0x4B, 0}},
+      {"right", {0x4D, 0}},      {"enter", {0x1C, 0x0D}},      {"return", {0x1C, 0x0D}},
+      {"esc", {0x01, 0x1B}},     {"escape", {0x01, 0x1B}},     {"home", {0x47, 0}},
+      {"end", {0x4F, 0}},        {"pgup", {0x49, 0}},          {"pageup", {0x49, 0}},
+      {"pgdn", {0x51, 0}},       {"pagedown", {0x51, 0}},      {"ins", {0x52, 0}},
+      {"insert", {0x52, 0}},     {"del", {0x53, 0}},           {"delete", {0x53, 0}},
+      {"tab", {0x0F, 0x09}},     {"backspace", {0x0E, 0x08}},  {"bs", {0x0E, 0x08}},
+      {"space", {kSpace, 0x20}}, {"spacebar", {kSpace, 0x20}},
   }};
   for (const Named& n : kNamed) {
     if (n.name == name) return n.key;
   }
-  if (name == "Space") return BiosKey{kSpace, 0x20};
-  if (name == "Hash") return KeyForCharacter('#');
-  if (name.size() >= 2 && name[0] == 'F') {
-    const std::string digits(name.substr(1));
+  if (name == "hash") return KeyForCharacter('#');
+  if (name[0] == 'f') {
+    const std::string digits = name.substr(1);
     if (digits.find_first_not_of("0123456789") == std::string::npos && digits[0] != '0' &&
         digits.size() <= 2) {
       const int n = std::stoi(digits);
@@ -195,12 +196,11 @@ std::optional<BiosKey> KeyForName(std::string_view name) {
     }
     return std::nullopt;
   }
-  if (name.size() == 3 && name.substr(0, 2) == "KP" && name[2] >= '0' && name[2] <= '9') {
+  if (name.size() == 3 && name.substr(0, 2) == "kp" && name[2] >= '0' && name[2] <= '9') {
     for (const KeypadKey& k : kKeypad) {
       if (k.digit == name[2]) return BiosKey{k.make, static_cast<std::uint8_t>(k.digit)};
     }
   }
-  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) return KeyForCharacter(name[0]);
   return std::nullopt;
 }
 

@@ -24,8 +24,10 @@ struct KeyModifiers {
   bool num_lock = false;
 };
 
-// Script key names: Up Down Left Right Enter Esc F1..F10, also Home End PgUp PgDn Ins Del Tab
-// Backspace Space Hash, KP0..KP9 (keypad digits with Num Lock on), or one printable character.
+// Script key names, in any case: Up Down Left Right, Enter (Return), Esc (Escape), F1..F10,
+// Home End, PgUp (PageUp), PgDn (PageDown), Ins (Insert), Del (Delete), Tab, Backspace (BS),
+// Space (Spacebar), Hash (#, which a script line would take as a comment), KP0..KP9 (keypad
+// digits with Num Lock on); or one printable character, as it is (a and A differ).
 std::optional<BiosKey> KeyForName(std::string_view name);
 
 // The key that types this printable ASCII character (shifted where the character needs it).

@@ -48,7 +48,7 @@ int RunHeadless(const SessionSettings& settings, const HeadlessSettings& headles
   }
   StopSignals stop_signals;
   session.AddListener(&stop_signals);
-  int code = session.Run(program);
+  int code = stop_signals.ExitCode(session.Run(program));
   if (wav) {
     if (const std::string error = audio->Finish(); !error.empty()) {
       diagnostics << "krol: recording the sound failed: " << error << "\n";

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <memory>
@@ -25,10 +26,11 @@ std::optional<T> ParseDecimal(std::string_view text) {
   return value;
 }
 
-// FRAME:FILE; the file name may hold colons of its own.
+// FRAME:FILE.png; the file name may hold colons of its own.
 std::optional<ShotRequest> ParseShot(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  if (!IsPngName(text.substr(colon + 1))) return std::nullopt;
   const std::string_view frame_text = text.substr(0, colon);
   // "end": the screen as the run leaves it.
   const std::optional<std::uint64_t> frame =
@@ -88,7 +90,8 @@ void DefineOptions(CLI::App& app, LaunchOptions& o) {
   app.add_flag("--headless", o.headless, "run without a window, as fast as possible");
   AddText(
       app, "--dir", [&o](const std::string& v) { o.dir = v; }, "DIR",
-      "emulated current directory (default: the prepared one)");
+      "emulated current directory (default: the prepared one)")
+      ->check(Accepts([](std::string_view v) { return !v.empty(); }, "a directory name"));
   AddNumber(app, "--frames", o.frames, "N", "a frame number",
             "stop the machine at frame N (exit code 0)");
   CLI::Option* script = AddText(
@@ -141,7 +144,7 @@ void DefineOptions(CLI::App& app, LaunchOptions& o) {
       app, "--content", [&o](const std::string& v) { o.content = v; }, "FILE",
       "with --export-text: export this content file, not the issue krol carries")
       ->needs(export_text);
-  app.add_flag("--help", o.help, "this text");
+  app.add_flag("--help", o.help, "this text (also -h)");
 }
 
 struct SplitCommandLine {
@@ -163,6 +166,20 @@ SplitCommandLine SplitAtProgramArgs(const CLI::App& app, const std::vector<std::
     if (arg == "--") {
       ++i;
       break;
+    }
+    if (arg == "-h") {
+      split.options.emplace_back("--help");
+      continue;
+    }
+    // A word after one dash is a misspelt option, not a program argument (those start with
+    // a slash, or come after --).
+    if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-' &&
+        std::isalpha(static_cast<unsigned char>(arg[1]))) {
+      const std::string name = "--" + std::string(arg.substr(1, arg.find('=') - 1));
+      split.error = "unknown option " + std::string(arg) +
+                    (app.get_option_no_throw(name) != nullptr ? "; did you mean " + name + "?"
+                                                              : "; program arguments go after --");
+      return split;
     }
     if (arg.substr(0, 2) != "--") break;
     const std::size_t eq = arg.find('=');
@@ -193,6 +210,13 @@ SplitCommandLine SplitAtProgramArgs(const CLI::App& app, const std::vector<std::
 }
 
 }  // namespace
+
+bool IsPngName(std::string_view file) {
+  if (file.size() < 5 || file.find('\0') != std::string_view::npos) return false;
+  std::string end(file.substr(file.size() - 4));
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".png";
+}
 
 std::string LaunchUsage() {
   CLI::App app(kDescription, "krol");

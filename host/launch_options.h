@@ -2,13 +2,15 @@
 //   krol [--headless] [--dir DIR] [--frames N] [--script FILE] [--shot FRAME:FILE.png]...
 //        [--wav FILE] [--seed N] [--no-mouse-driver] [more options] [PROGRAM ARGS]
 // Options come first; the first argument that is not an option (or everything after "--")
-// starts the program's arguments, which pass through unchanged ("/-", "/+", ...).
+// starts the program's arguments, which pass through unchanged ("/-", "/+", ...). -h is
+// --help; a single-dash word there ("-headless") is refused as a misspelt option.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -19,6 +21,7 @@ inline constexpr int kExitUsage = 120;         // bad command line, script or di
 inline constexpr int kExitOutputFailed = 121;  // a screenshot or the WAV file could not be written
 inline constexpr int kExitMachineFault = 122;  // the emulated PC crashed
 inline constexpr int kExitNoDisplay = 123;     // the window could not be opened
+// Ended by a signal (SIGINT, SIGTERM) through the program's shutdown: 128 + the signal.
 
 struct ShotRequest {
   std::uint64_t frame = 0;
@@ -27,8 +30,9 @@ struct ShotRequest {
 
 struct LaunchOptions {
   bool headless = false;
-  // The emulated current directory; empty: the directory the build prepared.
-  std::filesystem::path dir;
+  // The emulated current directory; unset: the directory the build (or the installation)
+  // prepared. An empty name is refused.
+  std::optional<std::filesystem::path> dir;
   std::optional<std::uint64_t> frames;
   std::optional<std::filesystem::path> script;
   std::vector<ShotRequest> shots;
@@ -67,6 +71,8 @@ struct LaunchParse {
 };
 
 LaunchParse ParseLaunchOptions(const std::vector<std::string>& args);
+// A screenshot name: something before ".png" (in any case), and no NUL byte.
+bool IsPngName(std::string_view file);
 std::string LaunchUsage();
 
 // The DOS environment for a run: the host's ULTRASND when it has one (or the override),

@@ -19,7 +19,7 @@ RunSetup PrepareRun(const LaunchOptions& options, std::optional<std::string_view
   RunSetup setup;
   SessionSettings& s = setup.settings;
 
-  const std::filesystem::path dir = options.dir.empty() ? default_dir : options.dir;
+  const std::filesystem::path dir = options.dir.value_or(default_dir);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     setup.error = "no such directory: " + dir.string();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/launch_options.h"
+
 namespace host {
 namespace {
 
@@ -53,6 +55,19 @@ std::optional<std::uint8_t> ParseHexByte(std::string_view word) {
   return static_cast<std::uint8_t>(value);
 }
 
+// Text from the script as an error message quotes it: control bytes (a terminal would take
+// them as commands) shown as '?', and no more than a sane length.
+std::string Quote(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    quoted += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  quoted += text.size() > kLongest ? "\"..." : "\"";
+  return quoted;
+}
+
 std::optional<MouseButton> ParseButton(std::string_view word) {
   if (word == "left") return MouseButton::kLeft;
   if (word == "right") return MouseButton::kRight;
@@ -65,7 +80,7 @@ std::string ParseLine(std::string_view rest, ScriptEvent& event) {
   const bool at_end = frame_word == "end";
   const auto frame = at_end ? kEndOfRun : ParseNumber<std::uint64_t>(frame_word);
   if (!frame || (*frame == kEndOfRun && !at_end)) {
-    return "frame number expected, got \"" + std::string(frame_word) + "\"";
+    return "frame number expected, got " + Quote(frame_word);
   }
   event.frame = *frame;
   const std::string_view verb = NextWord(rest);
@@ -73,9 +88,9 @@ std::string ParseLine(std::string_view rest, ScriptEvent& event) {
   if (verb == "key") {
     const std::string_view name = NextWord(rest);
     if (name.empty()) return "key needs a name (after a blank # starts a comment: key Hash)";
-    if (!rest.empty()) return "unexpected \"" + std::string(rest) + "\" after the key name";
+    if (!rest.empty()) return "unexpected " + Quote(rest) + " after the key name";
     const auto key = KeyForName(name);
-    if (!key) return "unknown key \"" + std::string(name) + "\"";
+    if (!key) return "unknown key " + Quote(name);
     event.action = KeyEvent{*key};
     return "";
   }
@@ -103,16 +118,18 @@ std::string ParseLine(std::string_view rest, ScriptEvent& event) {
   if (verb == "shot") {
     // The rest of the line is the file name, blanks and all.
     if (rest.empty()) return "shot needs a file name";
+    if (rest.find('\0') != std::string_view::npos) return "a shot name cannot hold a NUL byte";
+    if (!IsPngName(rest)) return "a shot name must end in .png, got " + Quote(rest);
     event.action = ShotEvent{std::string(rest)};
     return "";
   }
   if (verb == "close") {
-    if (!rest.empty()) return "unexpected \"" + std::string(rest) + "\" after close";
+    if (!rest.empty()) return "unexpected " + Quote(rest) + " after close";
     event.action = CloseEvent{};
     return "";
   }
   if (verb.empty()) return "event expected after the frame number";
-  return "unknown event \"" + std::string(verb) + "\"";
+  return "unknown event " + Quote(verb);
 }
 
 }  // namespace

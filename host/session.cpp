@@ -86,6 +86,8 @@ int Session::RunProgram(const std::function<void()>& program) {
     if (shot != nullptr && events[i].frame != kEndOfRun) {
       diagnostics_ << "krol: the run ended at frame " << frame_ << ", before frame "
                    << events[i].frame << ": " << shot->file << " not written\n";
+      // Asked for and not taken: the run did not do all it was told.
+      if (code == 0) code = kExitOutputFailed;
     }
   }
   return code;

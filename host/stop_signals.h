@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/caught_signals.h"
+#include "host/launch_options.h"
 #include "host/session.h"
 
 namespace host {
@@ -13,6 +14,10 @@ namespace host {
 class StopSignals : public FrameListener {
  public:
   void OnFrame(Session& session, std::uint64_t frame) override;
+  // The exit code for a run that ended after one came: 128 + the signal; else `code`.
+  int ExitCode(int code) const {
+    return caught_.count() > 0 && code != kExitMachineFault ? 128 + caught_.last() : code;
+  }
 
  private:
   CaughtSignals caught_;

@@ -44,6 +44,13 @@ Dos::Dos(Machine& machine, const DosConfig& config)
     throw std::invalid_argument("DOS directory " + config_.directory.string() +
                                 " is not a directory");
   }
+  if (!config_.private_directory.empty()) {
+    private_ = std::filesystem::canonical(config_.private_directory, ec);
+    if (ec || !std::filesystem::is_directory(private_)) {
+      throw std::invalid_argument("private DOS directory " + config_.private_directory.string() +
+                                  " is not a directory");
+    }
+  }
   const std::uint32_t kb = std::min(config_.conventional_kb, mm::kMaxConventionalKb);
   memory_top_ = static_cast<std::uint16_t>(kb * 1024 / mm::kParagraph);
   if (memory_top_ <= mm::kFirstMcbSegment + 1) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,12 @@ struct DosConfig {
   std::uint32_t conventional_kb = 640;
   // The path DOS records behind the environment strings for the program it starts.
   std::string program_path = "C:\\KROL.EXE";
+  // A private directory for this run: files the program creates go there, and reads find them
+  // there first, then in `directory`; deleting a file of `directory` only hides it from this
+  // run, and a file there that the host user cannot write is copied here on its first write
+  // (read where it is until then). So runs sharing `directory` never touch each other's files,
+  // and `directory` may be read-only. Empty: everything happens in `directory`.
+  std::filesystem::path private_directory;
   // Free space on the emulated drive: writes that would grow the directory's files beyond it
   // come back short, as on a full disk. Unset: as much as the host has.
   std::optional<std::uint64_t> disk_free_bytes;
@@ -100,12 +107,17 @@ class Dos {
     int fd = -1;
     std::uint8_t access = 0;  // 0 read, 1 write, 2 read/write
     std::uint32_t position = 0;
+    // Opened read-only on a shared file the user cannot write: copied to the private
+    // directory (under `name`) on its first write.
+    bool copy_on_write = false;
+    std::string name;
   };
   // A name looked up in the directory: an error, or the host path and whether it exists.
   struct Lookup {
     std::uint16_t error = 0;
     std::filesystem::path path;
     bool exists = false;
+    bool shared = false;  // found in the shared directory while a private one is in use
   };
   // A memory service's outcome: error 0 and a segment, or an error (with the largest size
   // available for error 8).
@@ -135,6 +147,8 @@ class Dos {
 
   // Files (dos_files.cpp).
   Lookup Resolve(FarPtr name);
+  Lookup FindIn(const std::filesystem::path& directory, const std::string& name);
+  bool CopyOnWrite(Handle& h);
   int FreeHandle() const;
   Handle* ValidHandle(std::uint16_t number);
   void SetJftEntry(int number);
@@ -165,6 +179,8 @@ class Dos {
   Machine& machine_;
   DosConfig config_;
   std::filesystem::path directory_;  // canonical form of config_.directory
+  std::filesystem::path private_;    // canonical form of config_.private_directory, or empty
+  std::set<std::string> hidden_;     // shared files this run deleted, names in upper case
   std::uint16_t memory_top_ = 0;     // first paragraph above conventional memory
   FarPtr entry_;
   std::array<Handle, kHandleCount> handles_{};

@@ -64,6 +64,38 @@ void SetResult(Regs& r, std::uint16_t error, std::uint16_t ax) {
 
 }  // namespace
 
+static std::string Folded(std::string name) {
+  for (char& c : name) c = FoldCase(c);
+  return name;
+}
+
+Dos::Lookup Dos::FindIn(const std::filesystem::path& directory, const std::string& name) {
+  // The exact spelling wins; otherwise the first match in either case, in name order.
+  std::error_code ec;
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+    const std::string host = entry.path().filename().string();
+    if (host == name) {
+      found = host;
+      break;
+    }
+    if (SameName(host, name) && (found.empty() || host < found)) found = host;
+  }
+  if (ec) return Lookup{dos_error::kPathNotFound, {}, false};
+  if (found.empty()) return Lookup{0, directory / name, false};
+
+  const std::filesystem::path path = directory / found;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    // A link is followed only as long as it stays inside the directory.
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path inside = target.lexically_relative(directory);
+    if (ec || inside.empty() || *inside.begin() == ".." || inside == ".") {
+      return Lookup{dos_error::kPathNotFound, {}, false};
+    }
+  }
+  return Lookup{0, path, true};
+}
+
 Dos::Lookup Dos::Resolve(FarPtr name_at) {
   std::string name;
   for (std::uint32_t i = 0;; ++i) {
@@ -73,31 +105,17 @@ Dos::Lookup Dos::Resolve(FarPtr name_at) {
     name.push_back(c);
   }
   if (!IsPlainName(name)) return Lookup{dos_error::kPathNotFound, {}, false};
+  if (private_.empty()) return FindIn(directory_, name);
 
-  // The exact spelling wins; otherwise the first match in either case, in name order.
-  std::error_code ec;
-  std::string found;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
-    const std::string host = entry.path().filename().string();
-    if (host == name) {
-      found = host;
-      break;
-    }
-    if (SameName(host, name) && (found.empty() || host < found)) found = host;
-  }
-  if (ec) return Lookup{dos_error::kPathNotFound, {}, false};
-  if (found.empty()) return Lookup{0, directory_ / name, false};
-
-  const std::filesystem::path path = directory_ / found;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    // A link is followed only as long as it stays inside the directory.
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    const std::filesystem::path inside = target.lexically_relative(directory_);
-    if (ec || inside.empty() || *inside.begin() == ".." || inside == ".") {
-      return Lookup{dos_error::kPathNotFound, {}, false};
-    }
-  }
-  return Lookup{0, path, true};
+  // The run's own files first; then the shared ones it has not deleted. A new file is made
+  // in the private directory.
+  const Lookup own = FindIn(private_, name);
+  if (own.error != 0 || own.exists) return own;
+  if (hidden_.count(Folded(name)) > 0) return own;
+  Lookup shared = FindIn(directory_, name);
+  if (shared.error != 0 || !shared.exists) return own;
+  shared.shared = true;
+  return shared;
 }
 
 int Dos::FreeHandle() const {
@@ -128,7 +146,8 @@ void Dos::SetJftEntry(int number) {
 void Dos::ResetStandardHandles() {
   for (int h = 0; h < 5; ++h) {
     if (handles_[h].kind == HandleKind::kFile) ::close(handles_[h].fd);
-    handles_[h] = Handle{h < 3 ? HandleKind::kConsole : HandleKind::kNullDevice, -1, 2, 0};
+    handles_[h] =
+        Handle{h < 3 ? HandleKind::kConsole : HandleKind::kNullDevice, -1, 2, 0, false, {}};
   }
 }
 
@@ -150,7 +169,14 @@ void Dos::Create(Regs& r) {
   if (number < 0) return SetResult(r, dos_error::kTooManyOpenFiles, 0);
 
   int fd = -1;
-  if (found.exists) {
+  if (found.exists && found.shared) {
+    struct stat st {};
+    if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+    // The new, empty file is the run's own and hides the shared one.
+    const std::filesystem::path own = private_ / found.path.filename();
+    fd = ::open(own.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  } else if (found.exists) {
     struct stat st {};
     if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
     // The read-only attribute is the owner-write bit, whoever runs us (root included).
@@ -164,7 +190,8 @@ void Dos::Create(Regs& r) {
     fd = ::open(found.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
   }
   if (fd < 0) return SetResult(r, ErrorFromErrno(errno), 0);
-  handles_[number] = Handle{HandleKind::kFile, fd, 2, 0};
+  hidden_.erase(Folded(found.path.filename().string()));
+  handles_[number] = Handle{HandleKind::kFile, fd, 2, 0, false, {}};
   SetJftEntry(number);
   SetResult(r, 0, static_cast<std::uint16_t>(number));
 }
@@ -184,9 +211,17 @@ void Dos::Open(Regs& r) {
   if (!S_ISREG(st.st_mode)) return SetResult(r, dos_error::kAccessDenied, 0);
   if (access != 0 && IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const int fd = ::open(found.path.c_str(), kFlags[access] | O_CLOEXEC | O_NOCTTY);
+  int fd = ::open(found.path.c_str(), kFlags[access] | O_CLOEXEC | O_NOCTTY);
+  bool copy_on_write = false;
+  if (fd < 0 && access != 0 && found.shared && (errno == EACCES || errno == EROFS)) {
+    // A shared file the user cannot write (an installed copy): read where it is until the
+    // first write copies it into the run's own directory.
+    fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    copy_on_write = true;
+  }
   if (fd < 0) return SetResult(r, ErrorFromErrno(errno), 0);
-  handles_[number] = Handle{HandleKind::kFile, fd, access, 0};
+  handles_[number] =
+      Handle{HandleKind::kFile, fd, access, 0, copy_on_write, found.path.filename().string()};
   SetJftEntry(number);
   SetResult(r, 0, static_cast<std::uint16_t>(number));
 }
@@ -255,6 +290,7 @@ void Dos::Write(Regs& r) {
   }
   if (h->kind == HandleKind::kNullDevice) return SetResult(r, 0, r.cx);
   if (h->access == 0) return SetResult(r, dos_error::kAccessDenied, 0);
+  if (h->copy_on_write && !CopyOnWrite(*h)) return SetResult(r, dos_error::kAccessDenied, 0);
   if (r.cx == 0) {
     Truncate(*h);
     return SetResult(r, 0, 0);
@@ -290,6 +326,14 @@ void Dos::Delete(Regs& r) {
   struct stat st {};
   if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
   if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+  if (!private_.empty()) {
+    // Gone for this run; a shared file of that name stays for the others.
+    if (!found.shared && ::unlink(found.path.c_str()) != 0) {
+      return SetResult(r, ErrorFromErrno(errno), 0);
+    }
+    hidden_.insert(Folded(found.path.filename().string()));
+    return SetResult(r, 0, r.ax);
+  }
   struct stat link {};
   const bool is_link = ::lstat(found.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   if (::unlink(found.path.c_str()) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
@@ -297,6 +341,39 @@ void Dos::Delete(Regs& r) {
     *disk_free_ += static_cast<std::uint64_t>(st.st_size);
   }
   SetResult(r, 0, r.ax);
+}
+
+bool Dos::CopyOnWrite(Handle& h) {
+  const std::filesystem::path own = private_ / h.name;
+  std::error_code ec;
+  if (!std::filesystem::exists(own, ec)) {
+    // Through the open handle: the file it reads is the one copied.
+    const int out = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (out < 0) return false;
+    std::vector<std::uint8_t> buffer(65536);
+    off_t at = 0;
+    bool good = true;
+    while (good) {
+      const ssize_t n = ::pread(h.fd, buffer.data(), buffer.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        good = n == 0;
+        break;
+      }
+      good = ::write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
+      at += n;
+    }
+    if (::close(out) != 0 || !good) {
+      ::unlink(own.c_str());
+      return false;
+    }
+  }
+  const int fd = ::open(own.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(h.fd);
+  h.fd = fd;
+  h.copy_on_write = false;
+  return true;
 }
 
 void Dos::Seek(Regs& r) {

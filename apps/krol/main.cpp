@@ -4,11 +4,13 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "demo_tour.h"
+#include "host/files/private_directory.h"
 #include "host/headless.h"
 #include "host/launch_options.h"
 #include "host/run_setup.h"
@@ -25,6 +27,18 @@ std::uint32_t TicksNow() {
   localtime_r(&now, &local);
   const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
+}
+
+// The files the magazine runs with: beside an installed launcher (PREFIX/bin/krol and
+// PREFIX/share/krol), else where the build prepared them.
+std::filesystem::path DataDirectory() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "krol";
+    if (std::filesystem::exists(installed / "Krol3.Rix", ec)) return installed;
+  }
+  return KROL_RUN_DIR;
 }
 
 void ListShots(const host::SessionSettings& settings) {
@@ -76,11 +90,22 @@ int main(int argc, char** argv) {
     script_text = krol_app::kDemoTour;
   }
   host::RunSetup setup =
-      host::PrepareRun(options, script_text, KROL_RUN_DIR, std::getenv("ULTRASND"));
+      host::PrepareRun(options, script_text, DataDirectory(), std::getenv("ULTRASND"));
   if (!setup.ok()) {
     std::cerr << "krol: " << setup.error << "\n";
     return host::kExitUsage;
   }
+  // The files the program makes (its scratch file) are this run's own: two runs in one
+  // directory never meet, a stopped run leaves nothing there, and the directory may be
+  // read-only.
+  std::unique_ptr<host::PrivateDirectory> own_files;
+  try {
+    own_files = std::make_unique<host::PrivateDirectory>("krol-run");
+  } catch (const std::exception& e) {
+    std::cerr << "krol: " << e.what() << "\n";
+    return host::kExitOutputFailed;
+  }
+  setup.settings.machine.dos_private_directory = own_files->path();
   if (!options.headless && !options.seed) setup.settings.machine.start_ticks = TicksNow();
 
   host::HeadlessSettings outputs;

@@ -10,6 +10,7 @@
 #include "host/launch_options.h"
 #include "host/recording_file.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/stop_signals.h"
 #include "platform/gus/gus.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
@@ -110,10 +111,29 @@ void Window::OnFrame(Session& session, std::uint64_t) {
 }
 
 void Window::Present(Session& session) {
+  // Nobody sees a minimised or hidden window: no drawing (the machine, its sound and input
+  // timing go on as before).
+  if (Hidden()) return;
   PresentRgb(session.RenderFrame());
 }
 
+bool Window::Hidden() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 void Window::PresentRgb(const std::vector<std::uint8_t>& rgb) {
+  if (Hidden()) return;
+  // Without a window manager a fullscreen switch may change the window's size without telling
+  // the renderer, whose picture would then be cut off: its scaling is set again whenever the
+  // size it draws to differs from the one it was set for.
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) == 0 &&
+      (width != output_width_ || height != output_height_)) {
+    output_width_ = width;
+    output_height_ = height;
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetLogicalSize(renderer_, kFrameWidth, LogicalHeight());
+  }
   presented_ = rgb;
   SDL_UpdateTexture(texture_, nullptr, presented_.data(), kFrameWidth * 3);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -250,6 +270,7 @@ void Window::WarpTo(int x, int y) {
 void Window::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  output_width_ = output_height_ = -1;  // the next frame sets the scaling for the new size
 }
 
 void Window::Screenshot(Session& session) {
@@ -331,7 +352,9 @@ int RunInWindow(const SessionSettings& settings, const WindowRun& run,
   window->Attach(session);
   window->AttachAudio(audio.get(), speaker.get());
   session.AddListener(window.get());
-  int code = session.Run(program);
+  StopSignals stop_signals;
+  session.AddListener(&stop_signals);
+  int code = stop_signals.ExitCode(session.Run(program));
   // A program that ended by itself leaves its last words on the screen; a closed window, a
   // stopped run or a crash do not wait.
   if (session.program_exited() && !session.Closing()) window->ShowEndScreen(session);
@@ -356,6 +379,9 @@ int RunInWindow(const SessionSettings& settings, const WindowRun& run,
 int RunWindow(const SessionSettings& settings, const WindowRun& run,
               const std::function<void()>& program, std::ostream& console,
               std::ostream& diagnostics) {
+  // Ctrl+C and SIGTERM are ours (the run ends through the program's shutdown and says so in
+  // its exit status), not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     diagnostics << "krol: cannot open a window: " << SDL_GetError() << "\n";
     return kExitNoDisplay;

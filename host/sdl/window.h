@@ -71,6 +71,8 @@ class Window : public FrameListener {
   Window(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer,
          SDL_Texture* texture);
   void PollEvents(Session& session);
+  // Minimised or hidden: nothing to draw.
+  bool Hidden() const;
   void PresentRgb(const std::vector<std::uint8_t>& rgb);
   // The window's own keys; true when the key was one of them.
   bool WindowKey(Session& session, const SDL_KeyboardEvent& key);
@@ -93,6 +95,8 @@ class Window : public FrameListener {
   // After a warp, the motion SDL reports at the target stands for this exact frame pixel.
   std::optional<SDL_Point> warp_logical_;
   SDL_Point warp_frame_{};
+  int output_width_ = -1;  // the size the renderer's scaling was last set for
+  int output_height_ = -1;
   int next_shot_ = 1;
 };
 

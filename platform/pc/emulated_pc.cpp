@@ -25,6 +25,7 @@ EmulatedPc::EmulatedPc(const MachineConfig& config) : config_(config) {
   mouse_ = std::make_unique<Mouse>(machine_, config.mouse_driver);
   DosConfig dos;
   dos.directory = config.dos_directory;
+  dos.private_directory = config.dos_private_directory;
   dos.environment = config.environment;
   dos.conventional_kb = config.conventional_kb;
   dos_ = std::make_unique<Dos>(machine_, dos);

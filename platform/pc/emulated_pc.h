@@ -25,6 +25,8 @@ class Gus;
 struct MachineConfig {
   // The emulated current directory: every file the program names lives here.
   std::filesystem::path dos_directory = ".";
+  // Where the files the program creates go for this run (see DosConfig); empty: none.
+  std::filesystem::path dos_private_directory;
   // The DOS environment, "NAME=value" strings in order.
   std::vector<std::string> environment;
   // Conventional memory DOS manages, in KiB (640 on any PC of the time).

@@ -22,13 +22,19 @@ TEST(BiosKeyTest, ScriptNamesGiveTheBiosCodes) {
       {"Hash", {0x04, '#'}},       {"KP8", {0x48, '8'}},    {"KP2", {0x50, '2'}},
       {"KP0", {0x52, '0'}},        {"PgDn", {0x51, 0}},     {"Tab", {0x0F, 0x09}},
       {"Backspace", {0x0E, 0x08}},
+      // Longer names in any case, and the usual other names.
+      {"up", {0x48, 0}},           {"ENTER", {0x1C, 0x0D}}, {"Return", {0x1C, 0x0D}},
+      {"escape", {0x01, 0x1B}},    {"ESC", {0x01, 0x1B}},   {"f2", {0x3C, 0}},
+      {"PageUp", {0x49, 0}},       {"pagedown", {0x51, 0}}, {"Insert", {0x52, 0}},
+      {"delete", {0x53, 0}},       {"kp5", {0x4C, '5'}},    {"spacebar", {0x39, ' '}},
+      {"bs", {0x0E, 0x08}},
   };
   for (const Case& c : cases) {
     const auto key = KeyForName(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;
     EXPECT_EQ(*key, c.key) << c.name;
   }
-  for (const char* bad : {"", "up", "F11", "F01", "KP", "KPx", "ab", "\x7f"}) {
+  for (const char* bad : {"", "F11", "f01", "KP", "KPx", "ab", "\x7f", "\x01", "Enterr"}) {
     EXPECT_FALSE(KeyForName(bad).has_value()) << bad;
   }
 }

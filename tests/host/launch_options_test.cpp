@@ -62,12 +62,11 @@ TEST(LaunchOptionsTest, ValuesAndProgramArgumentsKeepTheirShape) {
       // A value is taken as it stands, even when it looks like an option or is empty.
       {{"--dir", "--headless", "/-"}, "--headless", {}, {"/-"}},
       {{"--dir", "--", "/+"}, "--", {}, {"/+"}},
-      {{"--dir=", "/-"}, "", {}, {"/-"}},
-      {{"--dir", "", "/-"}, "", {}, {"/-"}},
       {{"--dir", "[a,b]"}, "[a,b]", {}, {}},
-      // A single dash is no option of ours: the program's arguments start there.
+      // A single dash and a letter is no option of ours: the program's arguments start there
+      // (-h is --help). After them anything goes.
       {{"-x", "--headless"}, "", {}, {"-x", "--headless"}},
-      {{"--frames", "5", "-h"}, "", 5, {"-h"}},
+      {{"--frames", "5", "/-", "-h", "-headless"}, "", 5, {"/-", "-h", "-headless"}},
       {{"--", "--"}, "", {}, {"--"}},
       // A repeated option: the last one counts. Numbers are plain decimal.
       {{"--frames", "1", "--frames=2"}, "", 2, {}},
@@ -78,7 +77,7 @@ TEST(LaunchOptionsTest, ValuesAndProgramArgumentsKeepTheirShape) {
   for (const Case& c : cases) {
     const LaunchParse p = ParseLaunchOptions(c.args);
     ASSERT_TRUE(p.ok()) << c.args[0] << ": " << p.error;
-    EXPECT_EQ(p.options.dir, c.dir) << c.args[0];
+    EXPECT_EQ(p.options.dir.value_or(""), c.dir) << c.args[0];
     EXPECT_EQ(p.options.frames, c.frames) << c.args[0];
     EXPECT_EQ(p.options.program_args, c.program_args) << c.args[0];
   }
@@ -157,11 +156,34 @@ TEST(LaunchOptionsTest, RejectsBadOptionsInOneLine) {
       {"--shot", "ending:a.png"},
       {"--shot", "18446744073709551615:a.png"},
       {"--content", "c.stf"},  // only with --export-text
+      {"--dir", ""},
+      {"--dir="},
+      {"--shot", "1:a.bmp"},
+      {"--shot", "1:.png"},
+      {"--shot", std::string("1:a\0.png", 8)},
   };
   for (const auto& args : bad) {
     const LaunchParse p = ParseLaunchOptions(args);
     EXPECT_FALSE(p.ok()) << args[0];
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+  }
+}
+
+// -h asks for the help; a word after one dash is a misspelt option, refused with a hint.
+TEST(LaunchOptionsTest, MisspeltOptionsAreRefusedWithAHint) {
+  const LaunchParse help = ParseLaunchOptions({"-h"});
+  ASSERT_TRUE(help.ok()) << help.error;
+  EXPECT_TRUE(help.options.help);
+  struct Case {
+    std::vector<std::string> args;
+    const char* hint;
+  };
+  for (const Case& c : {Case{{"-headless"}, "did you mean --headless?"},
+                        Case{{"--frames", "9", "-dir=x"}, "did you mean --dir?"},
+                        Case{{"-nonsense", "/-"}, "program arguments go after --"}}) {
+    const LaunchParse p = ParseLaunchOptions(c.args);
+    EXPECT_FALSE(p.ok()) << c.args[0];
+    EXPECT_NE(p.error.find(c.hint), std::string::npos) << p.error;
   }
 }
 

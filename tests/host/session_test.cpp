@@ -269,7 +269,7 @@ TEST_F(SessionTest, ShotAfterTheEndIsReportedNotWritten) {
               NextRetrace();
               runtime::Halt(0);
             }),
-            0);
+            kExitOutputFailed);
   EXPECT_FALSE(fs::exists(dir_ / "shots" / "late.png"));
   EXPECT_NE(diagnostics_.str().find("late.png not written"), std::string::npos);
 }
@@ -446,7 +446,7 @@ TEST_F(SessionTest, HeadlessInterruptClosesThenStops) {
         }
       },
       out, err);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 128 + SIGTERM);  // the exit status says how the run ended
   EXPECT_EQ(out.str(), "bye\n");
   EXPECT_NE(err.str().find("interrupted"), std::string::npos) << err.str();
   // A finished WAV file: its RIFF size covers the whole file.
@@ -472,7 +472,7 @@ TEST_F(SessionTest, HeadlessInterruptClosesThenStops) {
                   }
                 },
                 out, err),
-            0);
+            128 + SIGTERM);
   EXPECT_EQ(out.str(), "");
   struct sigaction now {};
   ASSERT_EQ(sigaction(SIGTERM, nullptr, &now), 0);

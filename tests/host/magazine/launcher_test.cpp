@@ -60,8 +60,9 @@ TEST_F(LauncherTest, StartUpConsoleWithSwitchesPassedThrough) {
   EXPECT_EQ(lines[7], "");
   EXPECT_EQ(lines[8].rfind("Memory available : ", 0), 0u) << lines[8];
   EXPECT_EQ(lines[9], "And that's enough!");
-  // Stopped at frame 100 by the host: the program never got to its shutdown.
-  EXPECT_TRUE(fs::exists(run_ / "shit.stf"));
+  // Stopped at frame 100 by the host, the program never got to its shutdown; its scratch file
+  // was the run's own and went with it: the run directory holds only what it held before.
+  EXPECT_FALSE(fs::exists(run_ / "shit.stf"));
 }
 
 TEST_F(LauncherTest, NoMouseDriverMeansNoMouseFound) {

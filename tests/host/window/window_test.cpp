@@ -353,8 +353,8 @@ TEST(WindowTest, EndShowsTheFarewellTextScreenUntilAKey) {
   EXPECT_TRUE(fs::exists(dir / "final.png"));
 }
 
-// Closing the window (SDL reports a termination signal the same way) ends the program through
-// its own shutdown, which takes its temporary file away.
+// A termination signal ends the program through its own shutdown, as closing the window does,
+// and the exit status says so. The program's scratch file never appears in the run directory.
 TEST(WindowTest, CloseEndsTheProgramThroughItsShutdown) {
   if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb missing";
   VirtualDisplay display;
@@ -369,11 +369,11 @@ TEST(WindowTest, CloseEndsTheProgramThroughItsShutdown) {
       env);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "ready.png") || !window.Running(); }, 60s));
   ASSERT_TRUE(window.Running()) << window.Wait().err;
-  ASSERT_TRUE(fs::exists(run_dir / "shit.stf"));
+  EXPECT_FALSE(fs::exists(run_dir / "shit.stf"));
   kill(window.pid(), SIGTERM);
   ASSERT_TRUE(WaitFor([&] { return !window.Running(); }, 30s));
   const ProcessResult r = window.Wait();
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
   EXPECT_EQ(Lines(r.out).back(), "go be happy");
   EXPECT_FALSE(fs::exists(run_dir / "shit.stf"));
 }
