@@ -82,7 +82,24 @@ class LaunchFormatter : public CLI::Formatter {
 // The launcher's options; a successful parse leaves their values in `o`.
 void DefineOptions(CLI::App& app, LaunchOptions& o) {
   app.formatter(std::make_shared<LaunchFormatter>());
-  app.footer("Program arguments such as /- and /+ pass through unchanged; -- ends the options.");
+  app.footer(
+      "Program arguments such as /- and /+ pass through unchanged; -- ends the options.\n"
+      "\n"
+      "Script lines: FRAME key NAME | scan SS CC (hex, as recordings write keys) | mouse X Y |\n"
+      "press|release left|right | shot FILE.png | close. Key names, in any case: Up Down Left\n"
+      "Right Enter (Return) Esc (Escape) F1-F10 Home End PgUp (PageUp) PgDn (PageDown)\n"
+      "Ins (Insert) Del (Delete) Tab Backspace (BS) Space (Spacebar) Hash KP0-KP9, or one\n"
+      "printable character as it is.\n"
+      "\n"
+      "Exit status:\n"
+      "  0        the program ended with 0, or the run was stopped at --frames\n"
+      "  1-101    the program's own exit code (DOS errors, 100/101 for short reads/writes)\n"
+      "  120      bad command line, script or directory\n"
+      "  121      a screenshot, the WAV file or the recording could not be written, or a\n"
+      "           screenshot was asked for a frame the run did not reach\n"
+      "  122      the emulated PC crashed\n"
+      "  123      no window could be opened\n"
+      "  128+N    ended by signal N through the program's shutdown (130 Ctrl+C, 143 SIGTERM)");
   app.set_help_flag();  // --help is an ordinary flag: the caller prints the text
   // A repeated option: the last one counts.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -347,6 +348,91 @@ TEST_F(DosTest, AFullDiskGivesShortWritesNotErrors) {
 }
 
 // ---- Memory blocks ----
+
+// With a private directory the run's files are its own: what it creates, overwrites or deletes
+// never touches the shared directory, and reads find its own files first.
+TEST_F(DosTest, APrivateDirectoryKeepsTheSharedOneAsItWas) {
+  TempDir own{"krol-dos-own"};
+  PutHostFile(dir_.path() / "Shared.Txt", "shared");
+  PutHostFile(dir_.path() / "old.tmp", "left over");
+  PutHostFile(dir_.path() / "locked.txt", "locked", /*read_only=*/true);
+  DosConfig config;
+  config.private_directory = own.path();
+  Boot(config);
+
+  // A new file goes to the private directory; it reads back from there.
+  Regs r = Create("NEW.TMP");
+  ASSERT_FALSE(r.carry());
+  WriteBytes(r.ax, "new");
+  HandleCall(0x3E, r.ax);
+  EXPECT_EQ(HostContents(own.path() / "NEW.TMP"), "new");
+  EXPECT_FALSE(fs::exists(dir_.path() / "NEW.TMP"));
+  r = Open("new.tmp", 0);
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(ReadBytes(r.ax, 10), "new");
+  HandleCall(0x3E, r.ax);
+
+  // Creating a shared name makes the run's own empty file that hides the shared one.
+  r = Create("shared.txt");
+  ASSERT_FALSE(r.carry());
+  WriteBytes(r.ax, "mine");
+  HandleCall(0x3E, r.ax);
+  EXPECT_EQ(HostContents(dir_.path() / "Shared.Txt"), "shared");
+  r = Open("SHARED.TXT", 0);
+  EXPECT_EQ(ReadBytes(r.ax, 10), "mine");
+  HandleCall(0x3E, r.ax);
+
+  // Deleting a shared file hides it from this run only; deleting it again finds nothing.
+  EXPECT_FALSE(Delete("OLD.TMP").carry());
+  EXPECT_EQ(HostContents(dir_.path() / "old.tmp"), "left over");
+  EXPECT_EQ(Open("old.tmp", 0).ax, dos_error::kFileNotFound);
+  EXPECT_EQ(Delete("old.tmp").ax, dos_error::kFileNotFound);
+  // ... until the run makes its own file of that name.
+  r = Create("old.tmp");
+  ASSERT_FALSE(r.carry());
+  HandleCall(0x3E, r.ax);
+  EXPECT_FALSE(Open("OLD.TMP", 0).carry());
+
+  // The read-only attribute of a shared file still refuses writes and deletes with error 5.
+  EXPECT_EQ(Open("locked.txt", 2).ax, dos_error::kAccessDenied);
+  EXPECT_EQ(Create("locked.txt").ax, dos_error::kAccessDenied);
+  EXPECT_EQ(Delete("locked.txt").ax, dos_error::kAccessDenied);
+  EXPECT_EQ(HostContents(dir_.path() / "locked.txt"), "locked");
+}
+
+// A shared file the host user may not write (an installed copy owned by someone else) opens
+// for writing all the same: it is read where it is and copied into the private directory on
+// the first write.
+TEST_F(DosTest, ASharedFileTheUserCannotWriteIsCopiedOnItsFirstWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot write";
+  TempDir own{"krol-dos-own"};
+  PutHostFile(dir_.path() / "Krol3.Rix", "picture");
+  // Readable by all, writable by its owner (root) only; the run is someone else.
+  ::chmod(dir_.path().c_str(), 0755);
+  ::chown(own.path().c_str(), 65534, 65534);
+  DosConfig config;
+  config.private_directory = own.path();
+  Boot(config);
+  ASSERT_EQ(::seteuid(65534), 0);
+  Regs r = Open("KROL3.RIX", 2);
+  const bool opened = !r.carry();
+  const std::uint16_t handle = r.ax;
+  std::string before, after;
+  if (opened) {
+    before = ReadBytes(handle, 3);
+    SeekTo(handle, 0, 0);
+    WriteBytes(handle, "P");
+    SeekTo(handle, 0, 0);
+    after = ReadBytes(handle, 10);
+    HandleCall(0x3E, handle);
+  }
+  ASSERT_EQ(::seteuid(0), 0);
+  ASSERT_TRUE(opened) << "error " << handle;
+  EXPECT_EQ(before, "pic");
+  EXPECT_EQ(after, "Picture");
+  EXPECT_EQ(HostContents(dir_.path() / "Krol3.Rix"), "picture");
+  EXPECT_EQ(HostContents(own.path() / "Krol3.Rix"), "Picture");
+}
 
 TEST_F(DosTest, LargestBlockAllocationShrinkGrowAndFree) {
   const std::uint16_t all = Largest();

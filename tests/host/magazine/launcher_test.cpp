@@ -2,8 +2,11 @@
 // emulated directory, the close, and screenshots that depend on nothing but script and seed.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -296,6 +299,114 @@ TEST_F(LauncherTest, WavNeedsACardAndAWritableFile) {
       RunKrol(Headless({"--frames", "5", "--wav", (dir_ / "none" / "x.wav").string()}));
   EXPECT_EQ(unwritable.exit_code, 121);
   EXPECT_NE(unwritable.err.find("x.wav"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
+}  // namespace krol_test
+
+namespace krol_test {
+namespace {
+
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Two runs in one directory at once both go through their whole shutdown (which erases the
+// scratch file each made), and neither leaves anything there or in the temporary directory.
+// Key names in scripts take any case and the usual other names.
+TEST_F(LauncherTest, TwoRunsInOneDirectoryNeverMeet) {
+  const std::vector<std::string> before = Listing(run_);
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  const ProcessOptions env{{"TMPDIR=" + tmp.string()}, {}};
+  WriteScript("a.krs", std::to_string(kMenuFrame) + " key escape\n");
+  WriteScript("b.krs", std::to_string(kMenuFrame + 50) + " key ESC\n");
+  const std::string frames = std::to_string(kMenuFrame + 50 + kShutdownFrames);
+  KrolProcess a(Headless({"--frames", frames, "--script", (dir_ / "a.krs").string()}), env);
+  KrolProcess b(Headless({"--frames", frames, "--script", (dir_ / "b.krs").string()}), env);
+  for (KrolProcess* run : {&a, &b}) {
+    const ProcessResult r = run->Wait();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(Lines(r.out).back(), "go be happy") << r.out;
+  }
+  EXPECT_EQ(Listing(run_), before);
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// What the launcher refuses before the run, and what makes a finished run fail.
+TEST_F(LauncherTest, MistakesOnTheCommandLineAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  WriteScript("bmp.krs", "5 shot a.bmp\n");
+  WriteScript("long.krs", "5 key " + std::string(300, 'x') + "\x1b[2J\n");
+  const std::vector<Case> cases = {
+      {{"-headless"}, 120, "did you mean --headless?"},
+      {{"--headless", "--dir", ""}, 120, "--dir"},
+      {Headless({"--shot", "5:a.bmp"}), 120, "FRAME:FILE.png"},
+      {Headless({"--script", (dir_ / "bmp.krs").string()}), 120, "must end in .png"},
+      {Headless({"--script", (dir_ / "long.krs").string()}), 120, "unknown key \"xxxx"},
+      // The run ends at frame 10, before the shot's frame: the shot was not taken.
+      {Headless({"--frames", "10", "--shot", "20:late.png"}), 121, "late.png not written"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = RunKrol(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0] << " " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(r.err.find('\n'), 200u) << r.err;  // a long quote is cut
+  }
+  const ProcessResult help = RunKrol({"-h"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos) << help.out;
+}
+
+// Ctrl+C ends the run through the program's shutdown, and the exit status says so.
+TEST_F(LauncherTest, AnInterruptEndsTheRunWithItsSignalInTheStatus) {
+  KrolProcess run(Headless({"--shot", std::to_string(kMenuFrame) + ":menu.png"}), {});
+  while (!fs::exists(dir_ / "menu.png") && run.Running()) {
+  }
+  ASSERT_TRUE(run.Running());
+  kill(run.pid(), SIGINT);
+  const ProcessResult r = run.Wait();
+  EXPECT_EQ(r.exit_code, 128 + SIGINT) << r.err;
+  EXPECT_EQ(Lines(r.out).back(), "go be happy");
+}
+
+// An installed copy runs from anywhere with its files in PREFIX/share/krol, which it never
+// writes to.
+TEST_F(LauncherTest, AnInstalledCopyRunsFromAnywhere) {
+  const char* build = std::getenv("KROL_BINARY_DIR");
+  if (build == nullptr) GTEST_SKIP() << "KROL_BINARY_DIR not set";
+  const fs::path prefix = dir_ / "prefix";
+  const std::string install =
+      "cmake --install '" + std::string(build) + "' --prefix '" + prefix.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0);
+  const fs::path share = prefix / "share" / "krol";
+  ASSERT_TRUE(fs::exists(share / "Krol3.Rix"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "krol" / "NOTICE"));
+  fs::permissions(share, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::vector<std::string> before = Listing(share);
+  WriteScript("quit.krs", std::to_string(kMenuFrame) + " key Esc\n");
+  const std::string command =
+      "cd / && '" + (prefix / "bin" / "krol").string() + "' --headless --frames " +
+      std::to_string(kMenuFrame + kShutdownFrames) + " --script '" + (dir_ / "quit.krs").string() +
+      "' >'" + (dir_ / "out.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ / "out.txt");
+  EXPECT_EQ(Lines(ReadFile(dir_ / "out.txt")).back(), "go be happy");
+  EXPECT_EQ(Listing(share), before);
+  const std::string play = "cd / && '" + (prefix / "bin" / "krolplay").string() + "' '" +
+                           (share / "1.mod").string() + "' --info >/dev/null";
+  EXPECT_EQ(std::system(play.c_str()), 0);
+  fs::permissions(share, fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace
