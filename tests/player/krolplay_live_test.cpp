@@ -115,7 +115,8 @@ TEST_F(KrolplayLiveTest, EndsAtTheSongsEndWithTheSameLoopsAsARender) {
   EXPECT_NE(shown_.find("/ 0:02.6"), std::string::npos) << shown_;
 }
 
-// n goes on to the next file, p back to the one before, q ends it all at once.
+// n goes on to the next file, p back to the one before, Up and Down move 10 s, q ends it all
+// at once.
 TEST_F(KrolplayLiveTest, KeysMoveThroughThePlaylistAndQuit) {
   Write("a.mod", ShortSong("first"));
   Write("b.mod", ShortSong("second"));
@@ -128,6 +129,11 @@ TEST_F(KrolplayLiveTest, KeysMoveThroughThePlaylistAndQuit) {
   Type("p");
   ASSERT_TRUE(WaitFor("\"first\"")) << shown_;
   ASSERT_TRUE(WaitFor("row")) << shown_;
+  // Up runs the song on by 10 s of song time, Down takes it back.
+  Type("\x1b[A");
+  ASSERT_TRUE(WaitFor("  0:10.")) << shown_;
+  Type("\x1b[B");
+  ASSERT_TRUE(WaitFor("  0:00.")) << shown_;
   Type("\x1b[C 1m q");  // keys that do not end play, then q
   EXPECT_EQ(Finish(), 0) << shown_;
   EXPECT_EQ(shown_.find("\"second\"", shown_.rfind("\"first\"")), std::string::npos) << shown_;
