@@ -136,6 +136,8 @@ struct Playlist {
 };
 
 struct Playback {
+  Playback(Playlist& l, platform::EmulatedPc& machine) : list(l), options(l.options), pc(machine) {}
+
   Playlist& list;
   const Options& options;
   platform::EmulatedPc& pc;
@@ -436,7 +438,7 @@ int PlayFile(Playlist& list, const fs::path& module, Next& next) {
   config.card_port = CardPortFor(options.ultrasnd);
   config.mouse_driver = false;
   platform::EmulatedPc pc(config);
-  Playback playback{list, options, pc, 0, 0, Next::kNext, {}, 1, 0};
+  Playback playback(list, pc);
   const int code =
       runtime::RunProgram(pc.dos(), {}, [&] { playback.Body(location->dosName, shown); });
   if (!playback.error.empty()) std::cerr << "krolplay: " << playback.error << "\n";
