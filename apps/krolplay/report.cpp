@@ -62,7 +62,7 @@ const char* LoadResultText(int result) {
     case 3:
       return "not enough low memory for the song's patterns";
     case 4:
-      return "not a module this player can load (it reads MOD files)";
+      return "not a module this player can load (it reads MOD and S3M files)";
     case 5:
       return "XM version below 0104h";
     case 6:
