@@ -1,6 +1,7 @@
 #include "apps/krolplay/render_target.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,29 @@
 
 namespace krolplay {
 
+namespace {
+
+// A FIFO or a device: written in place, as a stream.
+bool IsStreamPath(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw,
                            std::optional<std::uint64_t> frames)
     : rate_(rate) {
+  const bool wav = host::SoundFileSink::FormatFor(path) == host::SoundFileSink::FormatFor("a.wav");
   if (path == "-") {
     stream_ = std::make_unique<StreamSink>(STDOUT_FILENO, rate, raw);
+  } else if ((raw || wav) && IsStreamPath(path)) {
+    // The sound-file library cannot write a WAV file into a pipe; a stream can.
+    raw_fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (raw_fd_ < 0) {
+      throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    }
+    stream_ = std::make_unique<StreamSink>(raw_fd_, rate, raw);
   } else if (raw) {
     raw_file_ = std::make_unique<host::ReplacingFile>(path);
     raw_fd_ = ::open(raw_file_->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
@@ -42,6 +61,10 @@ void RenderTarget::Write(const std::int16_t* frames, std::size_t count) {
 void RenderTarget::Complete() {
   if (file_) return file_->Finish();
   stream_->Finish();
+  if (raw_file_ == nullptr && raw_fd_ >= 0) {
+    ::close(raw_fd_);
+    raw_fd_ = -1;
+  }
   if (raw_file_) {
     const int fd = raw_fd_;
     raw_fd_ = -1;

@@ -277,6 +277,14 @@ TEST_F(KrolplayTest, StandardOutputTakesWavOrRawPcm) {
   EXPECT_EQ(err_, "");
   const std::vector<std::int16_t> wav = Samples("file.wav");
   EXPECT_EQ(std::memcmp(out_.data(), wav.data(), out_.size()), 0);
+  // A FIFO is written in place, as a stream, and stays a FIFO.
+  const std::string fifo = "mkfifo " + Path("fifo.wav") + " && { cat " + Path("fifo.wav") + " >" +
+                           Path("from-fifo.wav") + " & '" + program_.string() + "' " +
+                           Path("song.mod") + " --seconds 0.5 -q --render " + Path("fifo.wav") +
+                           " && wait; }";
+  ASSERT_EQ(std::system(fifo.c_str()), 0);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.wav"));
+  EXPECT_EQ(Samples("from-fifo.wav"), Samples("file.wav"));
   ASSERT_EQ(Run("--version"), 0);
   EXPECT_EQ(out_.rfind("krolplay ", 0), 0u) << out_;
 }
