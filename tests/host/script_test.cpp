@@ -51,8 +51,8 @@ TEST(ScriptTest, SortsByFrameKeepingFileOrderWithinAFrame) {
 
 TEST(ScriptTest, RejectsBadLinesNamingTheLine) {
   struct Case {
-    const char* line;
-    const char* message;
+    std::string line;
+    std::string message;
   };
   const std::vector<Case> cases = {
       {"key Down", "frame number expected"},
@@ -78,9 +78,15 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLine) {
       {"10 scan 1C", "two hexadecimal bytes"},
       {"end key Esc", "only a shot can happen at the end"},
       {"18446744073709551615 shot a.png", "frame number expected"},
+      {"10 shot a.bmp", "must end in .png, got \"a.bmp\""},
+      {"10 shot .png", "must end in .png"},
+      {std::string("10 shot a\0b.png", 15), "cannot hold a NUL byte"},
+      // Quoted text is cleaned of control bytes and cut short.
+      {"10 key \x1b[2Jwipe", "unknown key \"?[2Jwipe\""},
+      {"10 hop" + std::string(100, 'p'), "unknown event \"hop" + std::string(37, 'p') + "\"..."},
   };
   for (const Case& c : cases) {
-    const ScriptResult r = ParseScript(std::string("1 key Esc\n# note\n") + c.line + "\n");
+    const ScriptResult r = ParseScript("1 key Esc\n# note\n" + c.line + "\n");
     EXPECT_FALSE(r.ok()) << c.line;
     EXPECT_TRUE(r.script.events.empty()) << c.line;
     EXPECT_NE(r.error.find("line 3: "), std::string::npos) << c.line << " -> " << r.error;
