@@ -213,7 +213,8 @@ void Dos::Open(Regs& r) {
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   int fd = ::open(found.path.c_str(), kFlags[access] | O_CLOEXEC | O_NOCTTY);
   bool copy_on_write = false;
-  if (fd < 0 && access != 0 && found.shared && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  if (fd < 0 && access != 0 && found.shared &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A shared file the user cannot write (an installed copy): read where it is until the
     // first write copies it into the run's own directory.
     fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -101,13 +101,28 @@ TEST(SongLengthTest, EndsWhereItFirstGoesBackAndCountsPassesFromThere) {
   };
   const double slowPass = 64 * kRow + 64 * kRow / 2;
   for (const Case& c : {
-           Case{"same speed", {0, 1}, -1, 0, kFirst + 128 * kRow, kFirst,
+           Case{"same speed",
+                {0, 1},
+                -1,
+                0,
+                kFirst + 128 * kRow,
+                kFirst,
                 {kFirst + 128 * kRow, kFirst + 256 * kRow, kFirst + 384 * kRow}},
            // Back at order 0 with speed 3: the row return ends the song there, the second
            // pass is all at speed 3.
-           Case{"faster after the first pass", {0, 1}, 0, 0, kFirst + slowPass, kFirst,
+           Case{"faster after the first pass",
+                {0, 1},
+                0,
+                0,
+                kFirst + slowPass,
+                kFirst,
                 {kFirst + slowPass, kFirst + slowPass + 64 * kRow, kFirst + slowPass + 128 * kRow}},
-           Case{"from order 3", {0, 1, 2}, -1, 2, kFirst + 192 * kRow, kFirst,
+           Case{"from order 3",
+                {0, 1, 2},
+                -1,
+                2,
+                kFirst + 192 * kRow,
+                kFirst,
                 {kFirst + 192 * kRow, kFirst + 384 * kRow, kFirst + 576 * kRow}},
        }) {
     SCOPED_TRACE(c.name);
