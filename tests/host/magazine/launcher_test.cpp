@@ -349,7 +349,7 @@ TEST_F(LauncherTest, MistakesOnTheCommandLineAreRefusedWithAReason) {
   const std::vector<Case> cases = {
       {{"-headless"}, 120, "did you mean --headless?"},
       {{"--headless", "--dir", ""}, 120, "--dir"},
-      {Headless({"--shot", "5:a.bmp"}), 120, "FRAME:FILE.png"},
+      {Headless({"--shot", "5:a.bmp"}), 120, "FILE.png, got \"5:a.bmp\""},
       {Headless({"--script", (dir_ / "bmp.krs").string()}), 120, "must end in .png"},
       {Headless({"--script", (dir_ / "long.krs").string()}), 120, "unknown key \"xxxx"},
       // The run ends at frame 10, before the shot's frame: the shot was not taken.
