@@ -53,9 +53,11 @@ std::uint32_t PlaceSequential(std::uint32_t end) {
 std::uint32_t PlaceSequentialInBank(std::uint32_t end) {
   const std::uint32_t need = end + 2;
   std::uint32_t address = RoundUp(sequentialAddress, 2);
-  if (need > kBankBytes) return kNoCardMemory;
   if ((address % kBankBytes) + need > kBankBytes) address = RoundUp(address, kBankBytes);
-  if (address + need > kCardMemoryBytes) return kNoCardMemory;
+  if (need > kBankBytes || address + need > kCardMemoryBytes) {
+    ++droppedSamples;
+    return kNoCardMemory;
+  }
   std::uint32_t next = address + need;
   if (loader.uploadMode != 0) next = RoundUp(next, 32);
   sequentialAddress = next;

@@ -386,4 +386,15 @@ TEST_F(KrolplayTest, TheSongEndsWhereItFirstGoesBack) {
   EXPECT_LT(last * 50, loudest) << last << " " << loudest;
 }
 
+// Samples the card's memory cannot hold are left out with a warning that says how many.
+TEST_F(KrolplayTest, SamplesLeftOutForWantOfCardMemoryAreCounted) {
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.samples.clear();
+  for (int i = 0; i < 20; ++i) m.samples.push_back(player_test::LoopedWave(65534));
+  Write("big.mod", modwriter::WriteMod(m));
+  ASSERT_EQ(Run(Path("big.mod") + " --seconds 0.1 --render " + Path("big.wav")), 0) << err_;
+  // 1 MiB holds sixteen samples of 65,534 bytes (each in 64 KiB, as DMA rounds up to 32).
+  EXPECT_NE(err_.find("the card's memory is full; 4 samples left out"), std::string::npos) << err_;
+}
+
 }  // namespace
