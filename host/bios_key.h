@@ -24,6 +24,13 @@ struct KeyModifiers {
   bool num_lock = false;
 };
 
+// A physical key as TranslatePcKey takes it; the front ends map their own key codes onto it.
+struct PcKey {
+  std::uint8_t make = 0;
+  bool keypad = false;        // keypad Enter and slash
+  bool cursor_block = false;  // the separate cursor keys
+};
+
 // Script key names, in any case: Up Down Left Right, Enter (Return), Esc (Escape), F1..F10,
 // Home End, PgUp (PageUp), PgDn (PageDown), Ins (Insert), Del (Delete), Tab, Backspace (BS),
 // Space (Spacebar), Hash (#, which a script line would take as a comment), KP0..KP9 (keypad

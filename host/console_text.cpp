@@ -1,19 +1,46 @@
 #include "host/console_text.h"
 
-#include <cerrno>
-#include <stdexcept>
+#include <cstdint>
 
 namespace host {
 
-ConsoleText::ConsoleText() : converter_(iconv_open("UTF-8", "CP865")) {
-  if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("the C library cannot convert code page 865");
+namespace {
+
+// Code page 865 above ASCII, as Unicode code points. A table of our own rather than the C
+// library's converter: not every C library knows this code page (the browser build's does not).
+constexpr std::uint16_t kHighHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00A4,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
 
-ConsoleText::~ConsoleText() {
-  iconv_close(converter_);
-}
+}  // namespace
 
 std::string ConsoleText::Convert(std::string_view cp865) {
   std::string bytes;
@@ -41,23 +68,11 @@ std::string ConsoleText::Finish() {
 
 std::string ConsoleText::Transcode(std::string_view cp865) {
   std::string out;
-  // Every code page 865 byte is one character of at most three UTF-8 bytes.
-  out.resize(cp865.size() * 3);
-  char* in = const_cast<char*>(cp865.data());
-  std::size_t in_left = cp865.size();
-  char* dest = out.data();
-  std::size_t out_left = out.size();
-  while (in_left > 0) {
-    if (iconv(converter_, &in, &in_left, &dest, &out_left) == static_cast<std::size_t>(-1)) {
-      if (errno != EILSEQ) break;
-      // A byte without a character (none in this code page, but never loop on it).
-      *dest++ = '?';
-      --out_left;
-      ++in;
-      --in_left;
-    }
+  out.reserve(cp865.size() * 3);
+  for (const char c : cp865) {
+    const auto byte = static_cast<unsigned char>(c);
+    AppendUtf8(out, byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
   }
-  out.resize(out.size() - out_left);
   return out;
 }
 

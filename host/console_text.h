@@ -3,8 +3,6 @@
 // LF lines. A lone CR is kept.
 #pragma once
 
-#include <iconv.h>
-
 #include <string>
 #include <string_view>
 
@@ -12,11 +10,6 @@ namespace host {
 
 class ConsoleText {
  public:
-  ConsoleText();
-  ~ConsoleText();
-  ConsoleText(const ConsoleText&) = delete;
-  ConsoleText& operator=(const ConsoleText&) = delete;
-
   // Converts the next piece of console output. A CR at the end of a piece is held back until
   // the next piece (or Finish) shows whether an LF follows.
   std::string Convert(std::string_view cp865);
@@ -26,7 +19,6 @@ class ConsoleText {
  private:
   std::string Transcode(std::string_view cp865);
 
-  iconv_t converter_;
   bool pending_cr_ = false;
 };
 

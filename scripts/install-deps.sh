@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run. Safe to run again:
 # packages already present are left as they are.
+#   --web           also the browser build's compiler (Debian's Emscripten)
+#   --browser-test  also what the browser test drives (Chromium); npm packages come from
+#                   tests/web/package-lock.json through scripts/test-web.sh
 set -euo pipefail
 
 packages=(
@@ -10,6 +13,13 @@ packages=(
   console-data
   xvfb xauth xdotool
 )
+for option in "$@"; do
+  case "$option" in
+    --web) packages+=(emscripten nodejs) ;;
+    --browser-test) packages+=(emscripten nodejs chromium) ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,12 +11,6 @@
 
 namespace host {
 
-struct PcKey {
-  std::uint8_t make = 0;
-  bool keypad = false;        // keypad Enter and slash
-  bool cursor_block = false;  // the separate cursor keys
-};
-
 std::optional<PcKey> PcKeyFor(SDL_Scancode scancode);
 KeyModifiers ModifiersFor(std::uint16_t sdl_mod);
 

@@ -1,6 +1,7 @@
 #include "host/console_text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,24 @@ TEST(ConsoleTextTest, CodePage865BecomesUtf8) {
   EXPECT_EQ(ConvertPieces({"\x9B\x9D\x86\x8F\x92\x91\xC4"}),
             "\u00f8\u00d8\u00e5\u00c5\u00c6\u00e6\u2500");
   EXPECT_EQ(ConvertPieces({"\xA4\xED\xEE"}), "\u00f1\u03c6\u03b5");
+}
+
+// The table of our own gives what the C library's converter gives, for every byte.
+TEST(ConsoleTextTest, EveryByteAsTheCLibraryConvertsIt) {
+  const iconv_t library = iconv_open("UTF-8", "CP865");
+  if (library == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no code page 865 here";
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\r') continue;
+    char in = static_cast<char>(b);
+    char out[8] = {};
+    char* in_p = &in;
+    char* out_p = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    ASSERT_NE(iconv(library, &in_p, &in_left, &out_p, &out_left), static_cast<std::size_t>(-1));
+    EXPECT_EQ(ConvertPieces({std::string(1, in)}), std::string(out, out_p)) << "byte " << b;
+  }
+  iconv_close(library);
 }
 
 TEST(ConsoleTextTest, LineEndsBecomeLfAcrossPieces) {

@@ -1,0 +1,61 @@
+// krol in the browser: the page passes the launcher's own options (from its address, see
+// krol-page.js) and lays the run directory's files into /run before the program starts.
+#include <emscripten.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "host/launch_options.h"
+#include "host/run_setup.h"
+#include "host/web/browser/page_host.h"
+#include "shell/krol.h"
+
+EM_JS(void, krol_page_ended, (int code), { Module.krolPage.ended(code); });
+
+namespace {
+
+// BIOS ticks since midnight of the reader's local time, as the window starts its clock.
+std::uint32_t TicksNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
+}
+
+int Run(int argc, char** argv) {
+  std::ostream& console = host::PageConsole();
+  std::ostream& diagnostics = host::PageDiagnostics();
+  const host::LaunchParse parse = host::ParseLaunchOptions({argv + 1, argv + argc});
+  if (!parse.ok()) {
+    diagnostics << "krol: " << parse.error << "\n";
+    return host::kExitUsage;
+  }
+  const host::LaunchOptions& options = parse.options;
+  // The page has no script files, sound files or demo tour: those belong to the headless run.
+  if (options.script || options.wav || options.record || options.demo_tour || options.headless) {
+    diagnostics << "krol: the page runs the magazine interactively; --headless, --script, "
+                   "--wav, --record and --demo-tour are for the command line\n";
+    return host::kExitUsage;
+  }
+  host::RunSetup setup = host::PrepareRun(options, std::nullopt, "/run", nullptr);
+  if (!setup.ok()) {
+    diagnostics << "krol: " << setup.error << "\n";
+    return host::kExitUsage;
+  }
+  if (!options.seed) setup.settings.machine.start_ticks = TicksNow();
+  host::PageView view;
+  view.square_pixels = options.square_pixels;
+  view.integer_scale = options.integer_scale;
+  view.fullscreen = options.fullscreen;
+  return host::RunPage(setup.settings, view, shell::KrolMain, console, diagnostics);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+  krol_page_ended(code);
+  return code;
+}
