@@ -8,7 +8,7 @@ namespace host {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Of the lower Nyquist rate: room for the filter's transition band with 16 taps.
+// Of the lower Nyquist rate: room for the filter's transition band with 32 taps.
 constexpr double kPassFraction = 0.9;
 
 double Blackman(double t) {  // t in -1..1

@@ -1,7 +1,7 @@
 // The card's sound at the page's output rate, by a resampler of our own (the browser build has
 // no resampler library): 16-bit stereo at the card's rate in, which follows its active voice
 // count, 32-bit float stereo out at the audio context's rate. Windowed-sinc interpolation,
-// 16 taps from a table of 256 phases, cut off below the lower of the two Nyquist rates.
+// 32 taps from a table of 256 phases, cut off below the lower of the two Nyquist rates.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +13,14 @@ namespace host {
 
 class PageResampler {
  public:
-  static constexpr int kHalfTaps = 8;
+  static constexpr int kHalfTaps = 16;
   static constexpr int kPhases = 256;
 
   explicit PageResampler(double out_rate);
 
   // Appends the output for `chunk` to `out`, interleaved left, right, in -1..1. A change of
   // rate takes effect from the chunk's first frame; the frames held from before it are read
-  // at the new rate (a shift of at most 8 frames, once, at the change).
+  // at the new rate (a shift of at most 16 frames, once, at the change).
   void Push(const platform::AudioChunk& chunk, std::vector<float>& out);
   double out_rate() const { return out_rate_; }
   // Output frames made so far.
