@@ -28,8 +28,7 @@
   const consoleBox = $('console');
 
   const stats = {
-    loadStart: performance.now(),
-    firstFrameMs: null,     // from the page's start to the first frame in the canvas
+    firstFrameMs: null,     // from the start of the page's loading to its first frame
     frame: 0,               // the machine's last frame
     presents: 0,
     busyMs: 0,              // main-thread time inside the program
@@ -77,7 +76,7 @@
       context2d.putImageData(image, 0, 0);
       stats.presents++;
       if (stats.firstFrameMs === null) {
-        stats.firstFrameMs = performance.now() - stats.loadStart;
+        stats.firstFrameMs = performance.now();
         $('status').textContent = '';
       }
     },
