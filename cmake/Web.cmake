@@ -52,7 +52,7 @@ function(krol_web_test name dir)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE KROL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KROL_RUN_DIR="${KROL_RUN_DIR}")
-  target_link_options(${name} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sSTACK_SIZE=4MB)
+  target_link_options(${name} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sTOTAL_STACK=8MB)
   add_test(NAME web_${name} COMMAND ${name})
   set_tests_properties(web_${name} PROPERTIES ENVIRONMENT "KROL_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -135,8 +135,8 @@ TEST_F(IrqTest, RewritingTheLatchGivesAnEdgeOnlyWhenTheLineChanges) {
   int on7 = 0;
   for (auto [vector, count] : {std::pair{0x0D, &on5}, std::pair{0x0F, &on7}}) {
     m.SetVector(static_cast<std::uint8_t>(vector),
-                m.RegisterHandler(0x2000, "count", [&, count](Regs&) {
-                  ++*count;  // no acknowledge: the request stays pending
+                m.RegisterHandler(0x2000, "count", [&, counter = count](Regs&) {
+                  ++*counter;  // no acknowledge: the request stays pending
                   m.Out8(0x20, 0x20);
                 }));
   }
