@@ -178,3 +178,28 @@ test('keys and clicks page through the magazine, sound reaches the worklet, Esc 
     `${end.worklet.underruns} blocks ran dry`);
   await page.close();
 });
+
+test('the End button ends the program through its own shutdown, as closing the window does', { timeout: 60000 }, async () => {
+  const { page, problems } = await open('--seed 3 /-');
+  await untilFrame(page, 300);
+  await page.click('#close');
+  await page.waitForFunction(() => window.krolStats.exitCode !== null, null, { timeout: 20000 });
+  const end = await page.evaluate(() => window.krolStats);
+  assert.equal(end.exitCode, 0, end.diagnosticText);
+  assert.match(end.consoleText, /thanks for reading/);
+  assert.match(end.consoleText, /But will NOT be used/);  // "/-" reached the program
+  assert.equal(end.diagnosticText, '');
+  assert.equal(await page.locator('#end').isVisible(), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a bad option ends the page at once with the launcher\'s message', { timeout: 30000 }, async () => {
+  const { page } = await open('--frames nonsense');
+  await page.waitForFunction(() => window.krolStats.exitCode !== null, null, { timeout: 20000 });
+  const end = await page.evaluate(() => window.krolStats);
+  assert.equal(end.exitCode, 120);
+  assert.match(end.diagnosticText, /^krol: .*frames/);
+  assert.match(await page.locator('#end-text').textContent(), /exit code 120/);
+  await page.close();
+});

@@ -57,6 +57,10 @@
   // ---- what the program calls (Module.krolPage) ----
   const events = [];
   let closeRequested = false;
+  // Input waits here for the program's next frame; none is kept once the program has ended.
+  function push(event) {
+    if (!ended) events.push(event);
+  }
   const page = {
     takeEvent: () => events.shift(),
     takeCloseRequest: () => {
@@ -200,12 +204,12 @@
     }
     if (ended || e.metaKey || (e.ctrlKey && !PC_CODES.test(e.code))) return;
     if (PC_CODES.test(e.code)) e.preventDefault();
-    if (!e.repeat) events.push({ kind: KIND.keyDown, code: e.code, modifiers: modifiers(e) });
+    if (!e.repeat) push({ kind: KIND.keyDown, code: e.code, modifiers: modifiers(e) });
   });
   window.addEventListener('keyup', (e) => {
-    events.push({ kind: KIND.keyUp, code: e.code });
+    push({ kind: KIND.keyUp, code: e.code });
   });
-  window.addEventListener('blur', () => events.push({ kind: KIND.blur }));
+  window.addEventListener('blur', () => push({ kind: KIND.blur }));
 
   // ---- the pointer: the host's own over the canvas (hidden: the program draws one), or
   // locked to the canvas when asked, moving on from where the program last put it ----
@@ -227,7 +231,7 @@
   }
   canvas.addEventListener('mousemove', (e) => {
     const p = framePoint(e);
-    events.push({ kind: KIND.move, x: p.x, y: p.y });
+    push({ kind: KIND.move, x: p.x, y: p.y });
   });
   canvas.addEventListener('mousedown', (e) => {
     gesture();
@@ -237,18 +241,20 @@
     }
     if (e.button !== 0 && e.button !== 2) return;
     const p = framePoint(e);
-    events.push({ kind: KIND.move, x: p.x, y: p.y });
-    events.push({ kind: KIND.buttonDown, button: e.button === 0 ? 0 : 1 });
+    push({ kind: KIND.move, x: p.x, y: p.y });
+    push({ kind: KIND.buttonDown, button: e.button === 0 ? 0 : 1 });
     e.preventDefault();
   });
   window.addEventListener('mouseup', (e) => {
     if (e.button !== 0 && e.button !== 2) return;
-    events.push({ kind: KIND.buttonUp, button: e.button === 0 ? 0 : 1 });
+    push({ kind: KIND.buttonUp, button: e.button === 0 ? 0 : 1 });
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
   // ---- controls ----
   $('fullscreen').addEventListener('click', toggleFullscreen);
+  // As closing the window: the program ends through its own shutdown; a second press stops it.
+  $('close').addEventListener('click', () => { closeRequested = true; });
   $('square').addEventListener('change', (e) => { square = e.target.checked; layout(); });
   $('integer').addEventListener('change', (e) => { integer = e.target.checked; layout(); });
   $('again').addEventListener('click', () => window.location.reload());
