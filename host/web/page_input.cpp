@@ -9,7 +9,7 @@ namespace host {
 namespace {
 
 int KeyId(const std::string& code) {
-  return static_cast<int>(std::hash<std::string>{}(code) & 0x7FFFFFFF);
+  return static_cast<int>(std::hash<std::string>{}(code)&0x7FFFFFFF);
 }
 
 }  // namespace
@@ -18,8 +18,8 @@ void PageInput::KeyDown(const PageEvent& event, platform::VirtualTime now,
                         std::vector<ScriptAction>& out) {
   std::optional<BiosKey> bios;
   if (const auto pc = PcKeyForCode(event.code)) {
-    bios = TranslatePcKey(pc->make, ModifiersForPage(event.modifiers), pc->keypad,
-                          pc->cursor_block);
+    bios =
+        TranslatePcKey(pc->make, ModifiersForPage(event.modifiers), pc->keypad, pc->cursor_block);
   }
   keys_down_.insert(event.code);
   typematic_.Press(KeyId(event.code), bios, now);

@@ -20,9 +20,9 @@ namespace host {
 struct PageEvent {
   enum class Kind : std::uint8_t { kKeyDown, kKeyUp, kMove, kButtonDown, kButtonUp, kBlur };
   Kind kind = Kind::kMove;
-  std::string code;         // keys: KeyboardEvent.code
-  unsigned modifiers = 0;   // keys: PageModifier bits
-  int x = 0, y = 0;         // moves: frame pixel
+  std::string code;        // keys: KeyboardEvent.code
+  unsigned modifiers = 0;  // keys: PageModifier bits
+  int x = 0, y = 0;        // moves: frame pixel
   MouseButton button = MouseButton::kLeft;
 };
 

@@ -17,27 +17,48 @@ constexpr PcKey Cursor(std::uint8_t make) {
 }
 
 constexpr std::array kCodes = {
-    CodeEntry{"Escape", {0x01}},         CodeEntry{"Minus", {0x0C}},
-    CodeEntry{"Equal", {0x0D}},          CodeEntry{"Backspace", {0x0E}},
-    CodeEntry{"Tab", {0x0F}},            CodeEntry{"BracketLeft", {0x1A}},
-    CodeEntry{"BracketRight", {0x1B}},   CodeEntry{"Enter", {0x1C}},
-    CodeEntry{"Semicolon", {0x27}},      CodeEntry{"Quote", {0x28}},
-    CodeEntry{"Backquote", {0x29}},      CodeEntry{"Backslash", {0x2B}},
-    CodeEntry{"Comma", {0x33}},          CodeEntry{"Period", {0x34}},
-    CodeEntry{"Slash", {0x35}},          CodeEntry{"Space", {0x39}},
-    CodeEntry{"Home", Cursor(0x47)},     CodeEntry{"ArrowUp", Cursor(0x48)},
-    CodeEntry{"PageUp", Cursor(0x49)},   CodeEntry{"ArrowLeft", Cursor(0x4B)},
-    CodeEntry{"ArrowRight", Cursor(0x4D)}, CodeEntry{"End", Cursor(0x4F)},
-    CodeEntry{"ArrowDown", Cursor(0x50)}, CodeEntry{"PageDown", Cursor(0x51)},
-    CodeEntry{"Insert", Cursor(0x52)},   CodeEntry{"Delete", Cursor(0x53)},
-    CodeEntry{"Numpad7", {0x47}},        CodeEntry{"Numpad8", {0x48}},
-    CodeEntry{"Numpad9", {0x49}},        CodeEntry{"NumpadSubtract", {0x4A}},
-    CodeEntry{"Numpad4", {0x4B}},        CodeEntry{"Numpad5", {0x4C}},
-    CodeEntry{"Numpad6", {0x4D}},        CodeEntry{"NumpadAdd", {0x4E}},
-    CodeEntry{"Numpad1", {0x4F}},        CodeEntry{"Numpad2", {0x50}},
-    CodeEntry{"Numpad3", {0x51}},        CodeEntry{"Numpad0", {0x52}},
-    CodeEntry{"NumpadDecimal", {0x53}},  CodeEntry{"NumpadMultiply", {0x37}},
-    CodeEntry{"NumpadDivide", {0x35, true}}, CodeEntry{"NumpadEnter", {0x1C, true}},
+    CodeEntry{"Escape", {0x01}},
+    CodeEntry{"Minus", {0x0C}},
+    CodeEntry{"Equal", {0x0D}},
+    CodeEntry{"Backspace", {0x0E}},
+    CodeEntry{"Tab", {0x0F}},
+    CodeEntry{"BracketLeft", {0x1A}},
+    CodeEntry{"BracketRight", {0x1B}},
+    CodeEntry{"Enter", {0x1C}},
+    CodeEntry{"Semicolon", {0x27}},
+    CodeEntry{"Quote", {0x28}},
+    CodeEntry{"Backquote", {0x29}},
+    CodeEntry{"Backslash", {0x2B}},
+    CodeEntry{"Comma", {0x33}},
+    CodeEntry{"Period", {0x34}},
+    CodeEntry{"Slash", {0x35}},
+    CodeEntry{"Space", {0x39}},
+    CodeEntry{"Home", Cursor(0x47)},
+    CodeEntry{"ArrowUp", Cursor(0x48)},
+    CodeEntry{"PageUp", Cursor(0x49)},
+    CodeEntry{"ArrowLeft", Cursor(0x4B)},
+    CodeEntry{"ArrowRight", Cursor(0x4D)},
+    CodeEntry{"End", Cursor(0x4F)},
+    CodeEntry{"ArrowDown", Cursor(0x50)},
+    CodeEntry{"PageDown", Cursor(0x51)},
+    CodeEntry{"Insert", Cursor(0x52)},
+    CodeEntry{"Delete", Cursor(0x53)},
+    CodeEntry{"Numpad7", {0x47}},
+    CodeEntry{"Numpad8", {0x48}},
+    CodeEntry{"Numpad9", {0x49}},
+    CodeEntry{"NumpadSubtract", {0x4A}},
+    CodeEntry{"Numpad4", {0x4B}},
+    CodeEntry{"Numpad5", {0x4C}},
+    CodeEntry{"Numpad6", {0x4D}},
+    CodeEntry{"NumpadAdd", {0x4E}},
+    CodeEntry{"Numpad1", {0x4F}},
+    CodeEntry{"Numpad2", {0x50}},
+    CodeEntry{"Numpad3", {0x51}},
+    CodeEntry{"Numpad0", {0x52}},
+    CodeEntry{"NumpadDecimal", {0x53}},
+    CodeEntry{"NumpadMultiply", {0x37}},
+    CodeEntry{"NumpadDivide", {0x35, true}},
+    CodeEntry{"NumpadEnter", {0x1C, true}},
 };
 
 // Letters a..z by their make codes.
@@ -47,7 +68,8 @@ constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
 
 // The number after `prefix` when `code` is prefix + digits, else -1.
 int NumberAfter(std::string_view code, std::string_view prefix) {
-  if (!code.starts_with(prefix) || code.size() == prefix.size() || code.size() > prefix.size() + 2) {
+  if (!code.starts_with(prefix) || code.size() == prefix.size() ||
+      code.size() > prefix.size() + 2) {
     return -1;
   }
   int n = 0;

@@ -85,7 +85,8 @@ std::string WriteStoredPng(const std::filesystem::path& file, const std::uint8_t
                            int height) {
   const std::vector<std::uint8_t> png = EncodeStoredPng(rgb, width, height);
   std::ofstream out(file, std::ios::binary);
-  if (out) out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (out)
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   if (out) out.close();
   if (!out) return "cannot write " + file.string() + ": " + std::strerror(errno);
   return "";

@@ -38,7 +38,8 @@ TEST(PageResamplerTest, ASineComesOutAtItsPitchWithLittleError) {
     for (int n = 0; n < 20; ++n) resampler.Push(Tone(c.voices, 1000, 1000, 16000, frame), out);
     // As many frames out as the rates say, less the window's look-ahead.
     const double expected = 20'000 * c.out_rate / in_rate;
-    EXPECT_NEAR(out.size() / 2.0, expected, 2 * c.out_rate / in_rate * PageResampler::kHalfTaps + 2);
+    EXPECT_NEAR(out.size() / 2.0, expected,
+                2 * c.out_rate / in_rate * PageResampler::kHalfTaps + 2);
     // Output frame j stands for input time j / out_rate: compare with the ideal sine there.
     double error = 0, signal = 0;
     for (std::size_t j = 200; j < out.size() / 2 - 200; ++j) {

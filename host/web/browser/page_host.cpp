@@ -26,23 +26,19 @@ EM_JS(int, krol_page_take_event, (char* code, int code_size, int* ints), {
 });
 EM_JS(int, krol_page_close_requested, (), { return Module.krolPage.takeCloseRequest() ? 1 : 0; });
 EM_JS(double, krol_page_output_rate, (), { return Module.krolPage.outputRate(); });
-EM_JS(void, krol_page_sound, (const float* samples, int frames), {
-  Module.krolPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames * 2));
-});
+EM_JS(void, krol_page_sound, (const float* samples, int frames),
+      { Module.krolPage.sound(HEAPF32.subarray(samples >> 2, (samples >> 2) + frames * 2)); });
 EM_JS(void, krol_page_present, (const unsigned char* rgba, int width, int height), {
   Module.krolPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-EM_JS(int, krol_page_ahead, (double seconds, double frame), {
-  return Module.krolPage.ahead(seconds, frame) ? 1 : 0;
-});
+EM_JS(int, krol_page_ahead, (double seconds, double frame),
+      { return Module.krolPage.ahead(seconds, frame) ? 1 : 0; });
 EM_ASYNC_JS(void, krol_page_wait, (), { await Module.krolPage.nextFrame(); });
 EM_JS(void, krol_page_pointer_set, (int x, int y), { Module.krolPage.pointerSet(x, y); });
-EM_JS(void, krol_page_view, (int square, int integer, int full), {
-  Module.krolPage.view(!!square, !!integer, !!full);
-});
-EM_JS(void, krol_page_text, (const char* text, int size, int diagnostics), {
-  Module.krolPage.text(UTF8ToString(text, size), !!diagnostics);
-});
+EM_JS(void, krol_page_view, (int square, int integer, int full),
+      { Module.krolPage.view(!!square, !!integer, !!full); });
+EM_JS(void, krol_page_text, (const char* text, int size, int diagnostics),
+      { Module.krolPage.text(UTF8ToString(text, size), !!diagnostics); });
 
 namespace host {
 

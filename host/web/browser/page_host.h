@@ -21,8 +21,7 @@ struct PageView {
 
 // Runs the session in the page and returns the launcher's exit code.
 int RunPage(const SessionSettings& settings, const PageView& view,
-            const std::function<void()>& program, std::ostream& console,
-            std::ostream& diagnostics);
+            const std::function<void()>& program, std::ostream& console, std::ostream& diagnostics);
 
 // Streams into the page's console pane (diagnostics in their own colour).
 std::ostream& PageConsole();
