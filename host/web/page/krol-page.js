@@ -87,6 +87,13 @@
     ahead: (seconds, frame) => {
       stats.frame = frame;
       stats.busyFrames++;
+      if (soundClock && audio.context.state !== 'running') {
+        // The browser stopped the sound (another tab took the device, say): its clock stands
+        // still, so the page's own takes over again.
+        soundClock = false;
+        stats.soundRunning = false;
+        clockBase = null;
+      }
       if (!soundClock && audio && audio.context.state === 'running') {
         // Sound starts: from here the speakers set the pace, with LEAD_SECONDS queued.
         soundClock = true;
@@ -202,8 +209,9 @@
       e.preventDefault();
       return;
     }
-    if (ended || e.metaKey || (e.ctrlKey && !PC_CODES.test(e.code))) return;
-    if (PC_CODES.test(e.code)) e.preventDefault();
+    if (ended || e.metaKey) return;
+    // Ctrl combinations stay the browser's too (reload, copy, ...); the program still gets them.
+    if (PC_CODES.test(e.code) && !e.ctrlKey) e.preventDefault();
     if (!e.repeat) push({ kind: KIND.keyDown, code: e.code, modifiers: modifiers(e) });
   });
   window.addEventListener('keyup', (e) => {
