@@ -149,6 +149,8 @@
       $('end').hidden = false;
       $('sound-hint').hidden = true;
       if (document.pointerLockElement) document.exitPointerLock();
+      // Nothing more will play; the worklet's figures stay as they were at the end.
+      if (audio) audio.context.suspend().catch(() => {});
     },
   };
 
