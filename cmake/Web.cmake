@@ -11,6 +11,10 @@ endif()
 
 # The program ends through a C++ exception that carries its exit code to the launcher.
 add_compile_options(-fexceptions)
+# Emscripten's clang flags unused namespace-scope constants, which g++ (the native build, where
+# warnings are checked) does not: named constants kept beside their used siblings would
+# otherwise break this build alone.
+add_compile_options(-Wno-unused-const-variable)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 
 # CLI11 is header-only: the launcher's option parser comes along from the Debian package,

@@ -24,6 +24,7 @@ constexpr std::uint16_t kDataLow = 0x104;
 constexpr std::uint16_t kDataHigh = 0x105;
 constexpr std::uint16_t kDramData = 0x107;
 
+constexpr std::uint8_t kMixLatchesEnabled = 0x08;
 constexpr std::uint8_t kMixSelectsIrqLatch = 0x40;
 
 // Registers that take a 16-bit value; the rest take the high data byte.

@@ -545,7 +545,7 @@ TEST(S3mLoadTest, NoInstrumentsOrNoPatternsLoadAndPlaySilence) {
   for (const auto& [name, m] :
        {std::pair{"no instruments", noInstruments}, std::pair{"no patterns", noPatterns}}) {
     SCOPED_TRACE(name);
-    LoadAndCheck(S3mBytes(m), 0, [&](PlayerPc& pc_) {
+    LoadAndCheck(S3mBytes(m), 0, [&, &m = m](PlayerPc& pc_) {
       EXPECT_EQ(song.instrumentCount, m.samples.size());
       EXPECT_EQ(song.patterns[0].segment != 0, !m.patterns.empty());
       StartPlayback(255, 0, 1);
