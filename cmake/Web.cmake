@@ -5,7 +5,7 @@
 # under node by ctest, so that the two builds cannot drift apart.
 set(KROL_NATIVE_BUILD_DIR "" CACHE PATH "Native build whose generated assets the page takes")
 option(KROL_WEB_TESTS "Build the test suites for WebAssembly" OFF)
-if(NOT EXISTS "${KROL_NATIVE_BUILD_DIR}/assets/generated/font.cpp")
+if(NOT EXISTS "${KROL_NATIVE_BUILD_DIR}/assets/generated/rom_font.cpp")
   message(FATAL_ERROR "KROL_NATIVE_BUILD_DIR must name a native build (scripts/build.sh)")
 endif()
 
@@ -23,7 +23,10 @@ set(KROL_CLI11_INCLUDE ${CMAKE_BINARY_DIR}/cli11-include)
 file(MAKE_DIRECTORY ${KROL_CLI11_INCLUDE})
 file(CREATE_LINK /usr/include/CLI ${KROL_CLI11_INCLUDE}/CLI SYMBOLIC)
 
+# The generated sources, as assets/CMakeLists.txt makes them into libraries natively.
 set(generated ${KROL_NATIVE_BUILD_DIR}/assets/generated)
+add_library(krol_rom_font STATIC ${generated}/rom_font.cpp)
+target_include_directories(krol_rom_font PUBLIC ${CMAKE_SOURCE_DIR})
 add_library(krol_assets STATIC
   ${generated}/magazine_text.cpp ${generated}/font.cpp ${generated}/picture.cpp)
 target_include_directories(krol_assets PUBLIC ${CMAKE_SOURCE_DIR})
