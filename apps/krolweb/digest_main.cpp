@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::cerr << "krol_digest: " << parse.error << "\n";
     return host::kExitUsage;
   }
-  if (parse.options.dir.empty()) {
+  if (!parse.options.dir) {
     std::cerr << "krol_digest: --dir names the run directory\n";
     return host::kExitUsage;
   }

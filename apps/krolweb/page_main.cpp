@@ -33,10 +33,16 @@ int Run(int argc, char** argv) {
     return host::kExitUsage;
   }
   const host::LaunchOptions& options = parse.options;
-  // The page has no script files, sound files or demo tour: those belong to the headless run.
-  if (options.script || options.wav || options.record || options.demo_tour || options.headless) {
+  if (options.help) {
+    console << host::LaunchUsage();
+    return 0;
+  }
+  // The page has no script files, sound files, demo tour or text export: those belong to the
+  // command line.
+  if (options.script || options.wav || options.record || options.demo_tour || options.headless ||
+      options.export_text || options.content) {
     diagnostics << "krol: the page runs the magazine interactively; --headless, --script, "
-                   "--wav, --record and --demo-tour are for the command line\n";
+                   "--wav, --record, --demo-tour and --export-text are for the command line\n";
     return host::kExitUsage;
   }
   host::RunSetup setup = host::PrepareRun(options, std::nullopt, "/run", nullptr);

@@ -404,7 +404,10 @@ TEST_F(DosTest, APrivateDirectoryKeepsTheSharedOneAsItWas) {
 // for writing all the same: it is read where it is and copied into the private directory on
 // the first write.
 TEST_F(DosTest, ASharedFileTheUserCannotWriteIsCopiedOnItsFirstWrite) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user cannot write";
+  // (Under WebAssembly everyone is root and nobody can become another user.)
+  if (::geteuid() != 0 || ::seteuid(0) != 0) {
+    GTEST_SKIP() << "needs root to make a file another user cannot write";
+  }
   TempDir own{"krol-dos-own"};
   PutHostFile(dir_.path() / "Krol3.Rix", "picture");
   // Readable by all, writable by its owner (root) only; the run is someone else.
