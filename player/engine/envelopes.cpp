@@ -31,14 +31,30 @@ struct EnvelopeRef {
 };
 
 EnvelopeRef VolumeEnvelope(ChannelState& c) {
-  return {c.volEnvFlags, c.volEnvPoints, c.volEnvSustain, c.volEnvLoopStart, c.volEnvLoopEnd,
-          c.volEnvX,     c.volEnvY,      c.volEnvPos,     c.volEnvIndex,     c.volEnvValue,
+  return {c.volEnvFlags,
+          c.volEnvPoints,
+          c.volEnvSustain,
+          c.volEnvLoopStart,
+          c.volEnvLoopEnd,
+          c.volEnvX,
+          c.volEnvY,
+          c.volEnvPos,
+          c.volEnvIndex,
+          c.volEnvValue,
           64};
 }
 
 EnvelopeRef PanningEnvelope(ChannelState& c) {
-  return {c.panEnvFlags, c.panEnvPoints, c.panEnvSustain, c.panEnvLoopStart, c.panEnvLoopEnd,
-          c.panEnvX,     c.panEnvY,      c.panEnvPos,     c.panEnvIndex,     c.panEnvValue,
+  return {c.panEnvFlags,
+          c.panEnvPoints,
+          c.panEnvSustain,
+          c.panEnvLoopStart,
+          c.panEnvLoopEnd,
+          c.panEnvX,
+          c.panEnvY,
+          c.panEnvPos,
+          c.panEnvIndex,
+          c.panEnvValue,
           32};
 }
 

@@ -54,20 +54,39 @@ TEST(EnvelopeTest, VolumeEnvelopeShapes) {
     std::vector<int> values;  // from the note's first tick, which already reads position 1
   };
   const std::vector<Case> cases = {
-      {"ramp down then hold the last point", {{0, 64}, {4, 0}}, 1, 0, 0, 0,
-       {48, 32, 16, 0, 0, 0}},
+      {"ramp down then hold the last point", {{0, 64}, {4, 0}}, 1, 0, 0, 0, {48, 32, 16, 0, 0, 0}},
       {"one point holds its value from the first tick", {{0, 40}}, 1, 0, 0, 0, {40, 40, 40}},
-      {"held at the sustain point while the key is down", {{0, 0}, {2, 64}, {6, 0}}, 3, 1, 0, 0,
+      {"held at the sustain point while the key is down",
+       {{0, 0}, {2, 64}, {6, 0}},
+       3,
+       1,
+       0,
+       0,
        {32, 64, 64, 64, 64, 64}},
       // The loop test comes first: a sustain point that is also the loop end loops.
-      {"loop end on the sustain point loops", {{0, 0}, {2, 64}, {4, 32}}, 7, 2, 1, 2,
+      {"loop end on the sustain point loops",
+       {{0, 0}, {2, 64}, {4, 32}},
+       7,
+       2,
+       1,
+       2,
        {32, 64, 48, 32, 48, 32, 48, 32}},
-      {"a loop before the sustain point", {{0, 64}, {2, 0}, {4, 64}, {8, 0}}, 7, 3, 0, 2,
+      {"a loop before the sustain point",
+       {{0, 64}, {2, 0}, {4, 64}, {8, 0}},
+       7,
+       3,
+       0,
+       2,
        {32, 0, 32, 64, 32, 0, 32, 64}},
       // Switched on with no points: full volume, and no point that does not exist is read.
       {"no points", {}, 1, 0, 0, 0, {64, 64}},
       // Positions that do not rise are passed over at once.
-      {"positions that fall", {{0, 64}, {10, 32}, {5, 0}, {12, 16}}, 1, 0, 0, 0,
+      {"positions that fall",
+       {{0, 64}, {10, 32}, {5, 0}, {12, 16}},
+       1,
+       0,
+       0,
+       0,
        {61, 58, 55, 52, 48, 45, 42, 39, 36, 32, 13, 16, 16}},
       // A sustain or loop point past the points in use is never reached.
       {"loop points past the envelope", {{0, 0}, {2, 64}}, 5, 0, 9, 1, {32, 64, 64}},
@@ -169,8 +188,8 @@ TEST(EnvelopeTest, SetEnvelopePositionPlacesBothEnvelopes) {
     std::uint8_t index;
     int nextValue;
   };
-  for (const Case k : {Case{0, 0, 0, 56}, Case{5, 5, 1, 28}, Case{4, 4, 1, 30},
-                       Case{20, 19, 2, 0}, Case{255, 19, 2, 0}}) {
+  for (const Case k : {Case{0, 0, 0, 56}, Case{5, 5, 1, 28}, Case{4, 4, 1, 30}, Case{20, 19, 2, 0},
+                       Case{255, 19, 2, 0}}) {
     ChannelState& c = EnvelopeChannel({{0, 64}, {4, 32}, {12, 16}, {20, 0}}, 1);
     c.panEnvPoints = 2;
     c.panEnvX[0] = 0;

@@ -24,14 +24,24 @@ constexpr std::uint8_t Letter(char l) {
 }
 
 TEST(XmConversionTest, NotesVolumesAndRelativeNotes) {
-  for (const auto& [in, out] : std::vector<std::pair<int, int>>{
-           {0, 0xFF}, {1, 0x00}, {13, 0x10}, {49, 0x40}, {96, 0x7B}, {97, 0xFE}, {98, 0xFF},
-           {127, 0xFF}, {200, 0xFF}}) {
+  for (const auto& [in, out] : std::vector<std::pair<int, int>>{{0, 0xFF},
+                                                                {1, 0x00},
+                                                                {13, 0x10},
+                                                                {49, 0x40},
+                                                                {96, 0x7B},
+                                                                {97, 0xFE},
+                                                                {98, 0xFF},
+                                                                {127, 0xFF},
+                                                                {200, 0xFF}}) {
     EXPECT_EQ(ConvertXmNote(static_cast<std::uint8_t>(in)), out) << in;
   }
-  for (const auto& [in, out] : std::vector<std::pair<int, int>>{
-           {0x10, 0x00}, {0x50, 0x40}, {0x60, 0x50}, {0xC0, 0xB0}, {0xFF, 0xEF}, {0x00, 0xF0},
-           {0x0F, 0xFF}}) {
+  for (const auto& [in, out] : std::vector<std::pair<int, int>>{{0x10, 0x00},
+                                                                {0x50, 0x40},
+                                                                {0x60, 0x50},
+                                                                {0xC0, 0xB0},
+                                                                {0xFF, 0xEF},
+                                                                {0x00, 0xF0},
+                                                                {0x0F, 0xFF}}) {
     EXPECT_EQ(ConvertXmVolume(static_cast<std::uint8_t>(in)), out) << in;
   }
   for (const auto& [in, out] : std::vector<std::pair<int, int>>{{0, 0x00},
@@ -41,7 +51,7 @@ TEST(XmConversionTest, NotesVolumesAndRelativeNotes) {
                                                                 {-13, 0xEB},
                                                                 {95, 0x7B},
                                                                 {-96, 0x80},
-                                                                {127, 0x7B},     // limited to 95
+                                                                {127, 0x7B},      // limited to 95
                                                                 {-128, 0x80}}) {  // and to -96
     EXPECT_EQ(ConvertXmRelativeNote(static_cast<std::int8_t>(in)), out) << in;
   }
@@ -55,7 +65,13 @@ TEST(XmConversionTest, EffectsByLetter) {
   };
   const Case cases[] = {
       {"nothing", XmFileCell{}, 0x7F, 0, 0xFF, 0xFF},
-      {"parameter only", [] { XmFileCell c; c.hasParam = true; c.param = 0x37; return c; }(),
+      {"parameter only",
+       [] {
+         XmFileCell c;
+         c.hasParam = true;
+         c.param = 0x37;
+         return c;
+       }(),
        0x00, 0x37, 0xFF, 0xFF},
       {"000", Packed(0, 0), 0x7F, 0, 0xFF, 0xFF},
       {"047", Packed(0, 0x47), 0x00, 0x47, 0xFF, 0xFF},

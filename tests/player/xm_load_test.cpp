@@ -95,10 +95,11 @@ std::vector<std::uint8_t> CardForm(const XmSample& s) {
 TEST(XmLoadTest, VersionAndSongHeader) {
   XmModule m = SmallXm();
   m.version = 0x0103;
-  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m), [] {
-              EXPECT_EQ(song.patternStore, 0);
-              EXPECT_EQ(song.instrumentStore, 0);
-            }),
+  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m),
+                       [] {
+                         EXPECT_EQ(song.patternStore, 0);
+                         EXPECT_EQ(song.instrumentStore, 0);
+                       }),
             5);
 
   m.version = 0x0104;
@@ -217,68 +218,72 @@ TEST(XmLoadTest, InstrumentsSamplesAndTheirCardData) {
   m.instruments[0].name = "empty";
   const XmSample third = m.instruments[2].samples[0];
 
-  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m), [&] {
-    EXPECT_EQ(song.instrumentCount, 3);
-    EXPECT_EQ(InstrumentMultiSample(0), 1);
-    EXPECT_EQ(InstrumentSampleCount(0), 0);
-    // No extension: the next instrument's record follows at once.
-    EXPECT_EQ(song.instruments[1].Linear() - song.instruments[0].Linear(),
-              instrument_record::kSize);
-    EXPECT_EQ(InstrumentSampleCount(1), 2);
-    const FarPtr e = InstrumentExtensionAt(1);
-    auto byte = [e](std::uint16_t off) { return pc::Peek8(pc::Offset(e, off)); };
-    namespace x = instrument_extension;
-    EXPECT_EQ(byte(x::kKeymap + 23), 0x00);  // notes 46, 47
-    EXPECT_EQ(byte(x::kKeymap + 24), 0x11);  // notes 48, 49
-    EXPECT_EQ(byte(x::kVolEnvFlags), 3);
-    EXPECT_EQ(byte(x::kVolEnvPoints), 3);
-    EXPECT_EQ(pc::Peek16(pc::Offset(e, x::kVolEnvX + 4)), 30);
-    EXPECT_EQ(byte(x::kVolEnvY + 1), 32);
-    EXPECT_EQ(byte(x::kVolEnvSustain), 1);
-    EXPECT_EQ(byte(x::kPanEnvFlags), 5);
-    EXPECT_EQ(byte(x::kPanEnvLoopEnd), 1);
-    EXPECT_EQ(byte(x::kPanEnvY + 1), 60);
-    EXPECT_EQ(byte(x::kAutoVibType), 2);
-    EXPECT_EQ(byte(x::kAutoVibSweep), 9);
-    EXPECT_EQ(byte(x::kAutoVibDepth), 4);
-    EXPECT_EQ(byte(x::kAutoVibRate), 30);
-    EXPECT_EQ(pc::Peek16(pc::Offset(e, x::kFadeout)), 0x0400);
+  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m),
+                       [&] {
+                         EXPECT_EQ(song.instrumentCount, 3);
+                         EXPECT_EQ(InstrumentMultiSample(0), 1);
+                         EXPECT_EQ(InstrumentSampleCount(0), 0);
+                         // No extension: the next instrument's record follows at once.
+                         EXPECT_EQ(song.instruments[1].Linear() - song.instruments[0].Linear(),
+                                   instrument_record::kSize);
+                         EXPECT_EQ(InstrumentSampleCount(1), 2);
+                         const FarPtr e = InstrumentExtensionAt(1);
+                         auto byte = [e](std::uint16_t off) {
+                           return pc::Peek8(pc::Offset(e, off));
+                         };
+                         namespace x = instrument_extension;
+                         EXPECT_EQ(byte(x::kKeymap + 23), 0x00);  // notes 46, 47
+                         EXPECT_EQ(byte(x::kKeymap + 24), 0x11);  // notes 48, 49
+                         EXPECT_EQ(byte(x::kVolEnvFlags), 3);
+                         EXPECT_EQ(byte(x::kVolEnvPoints), 3);
+                         EXPECT_EQ(pc::Peek16(pc::Offset(e, x::kVolEnvX + 4)), 30);
+                         EXPECT_EQ(byte(x::kVolEnvY + 1), 32);
+                         EXPECT_EQ(byte(x::kVolEnvSustain), 1);
+                         EXPECT_EQ(byte(x::kPanEnvFlags), 5);
+                         EXPECT_EQ(byte(x::kPanEnvLoopEnd), 1);
+                         EXPECT_EQ(byte(x::kPanEnvY + 1), 60);
+                         EXPECT_EQ(byte(x::kAutoVibType), 2);
+                         EXPECT_EQ(byte(x::kAutoVibSweep), 9);
+                         EXPECT_EQ(byte(x::kAutoVibDepth), 4);
+                         EXPECT_EQ(byte(x::kAutoVibRate), 30);
+                         EXPECT_EQ(pc::Peek16(pc::Offset(e, x::kFadeout)), 0x0400);
 
-    const SampleRecord w = ReadSampleRecord(SampleRecordAt(1, 0));
-    EXPECT_STREQ(w.name.data(), "wide");
-    EXPECT_EQ(w.sampleKind, kSample16Bit);
-    EXPECT_EQ(w.length, 1000u);
-    EXPECT_EQ(w.loopStart, 100u);
-    EXPECT_EQ(w.end, 300u);
-    EXPECT_EQ(w.loopMode, 2);
-    EXPECT_EQ(w.c4Speed, kCSpeedTable[0]);
-    EXPECT_EQ(w.pitchFactor, kPitchFactorNumerator / kCSpeedTable[0]);
-    EXPECT_EQ(w.relativeNote, 0xEB);
-    EXPECT_EQ(w.volume, 50);
-    EXPECT_EQ(w.pan, 200);
-    const SampleRecord p = ReadSampleRecord(SampleRecordAt(1, 1));
-    EXPECT_EQ(p.loopMode, 0);
-    EXPECT_EQ(p.end, 300u);
-    EXPECT_EQ(p.c4Speed, kCSpeedTable[255]);
-    EXPECT_EQ(p.relativeNote, 0x10);
-    // The first instrument's sample, then 302 bytes for the 16-bit one, rounded to 32 (DMA).
-    const SampleRecord first = ReadSampleRecord(SampleRecordAt(2, 0));
-    EXPECT_EQ(w.cardAddress, 0u);  // the empty instrument took nothing
-    EXPECT_EQ(p.cardAddress, 320u);
-    EXPECT_EQ(first.cardAddress, 320u + 320);
+                         const SampleRecord w = ReadSampleRecord(SampleRecordAt(1, 0));
+                         EXPECT_STREQ(w.name.data(), "wide");
+                         EXPECT_EQ(w.sampleKind, kSample16Bit);
+                         EXPECT_EQ(w.length, 1000u);
+                         EXPECT_EQ(w.loopStart, 100u);
+                         EXPECT_EQ(w.end, 300u);
+                         EXPECT_EQ(w.loopMode, 2);
+                         EXPECT_EQ(w.c4Speed, kCSpeedTable[0]);
+                         EXPECT_EQ(w.pitchFactor, kPitchFactorNumerator / kCSpeedTable[0]);
+                         EXPECT_EQ(w.relativeNote, 0xEB);
+                         EXPECT_EQ(w.volume, 50);
+                         EXPECT_EQ(w.pan, 200);
+                         const SampleRecord p = ReadSampleRecord(SampleRecordAt(1, 1));
+                         EXPECT_EQ(p.loopMode, 0);
+                         EXPECT_EQ(p.end, 300u);
+                         EXPECT_EQ(p.c4Speed, kCSpeedTable[255]);
+                         EXPECT_EQ(p.relativeNote, 0x10);
+                         // The first instrument's sample, then 302 bytes for the 16-bit one,
+                         // rounded to 32 (DMA).
+                         const SampleRecord first = ReadSampleRecord(SampleRecordAt(2, 0));
+                         EXPECT_EQ(w.cardAddress, 0u);  // the empty instrument took nothing
+                         EXPECT_EQ(p.cardAddress, 320u);
+                         EXPECT_EQ(first.cardAddress, 320u + 320);
 
-    // Exactly `end` bytes of decoded data, then the fix-up: a ping-pong 16-bit loop repeats
-    // its last point, a one-shot 8-bit sample its last byte.
-    const std::vector<std::uint8_t> wideData = CardForm(wide);
-    const std::vector<std::uint8_t> got = CardBytes(w.cardAddress, 302);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 300, wideData.begin()));
-    EXPECT_EQ(got[300], wideData[298]);
-    EXPECT_EQ(got[301], wideData[299]);
-    const std::vector<std::uint8_t> plainData = CardForm(plain);
-    EXPECT_EQ(CardBytes(p.cardAddress, 300), plainData);
-    EXPECT_EQ(CardPeek(p.cardAddress + 300), plainData[299]);
-    EXPECT_EQ(CardBytes(first.cardAddress, 40), CardForm(third));
-  }),
+                         // Exactly `end` bytes of decoded data, then the fix-up: a ping-pong 16-bit
+                         // loop repeats its last point, a one-shot 8-bit sample its last byte.
+                         const std::vector<std::uint8_t> wideData = CardForm(wide);
+                         const std::vector<std::uint8_t> got = CardBytes(w.cardAddress, 302);
+                         EXPECT_TRUE(std::equal(got.begin(), got.begin() + 300, wideData.begin()));
+                         EXPECT_EQ(got[300], wideData[298]);
+                         EXPECT_EQ(got[301], wideData[299]);
+                         const std::vector<std::uint8_t> plainData = CardForm(plain);
+                         EXPECT_EQ(CardBytes(p.cardAddress, 300), plainData);
+                         EXPECT_EQ(CardPeek(p.cardAddress + 300), plainData[299]);
+                         EXPECT_EQ(CardBytes(first.cardAddress, 40), CardForm(third));
+                       }),
             0);
 }
 
@@ -311,23 +316,28 @@ TEST(XmLoadTest, A16BitSampleNoBankHoldsIsReducedTo8Bits) {
   loud.loopLength = 50 * 1024;
   loud.loopType = 1;
   m.instruments = {Instrument({big, loud})};
-  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m), [&] {
-    const SampleRecord a = ReadSampleRecord(SampleRecordAt(0, 0));
-    EXPECT_EQ(a.sampleKind, kSample16As8Bit);
-    EXPECT_EQ(a.cardAddress, 0u);
-    EXPECT_EQ(a.length, 150u * 1024);
-    EXPECT_EQ(a.end, 150u * 1024);
-    std::vector<std::uint8_t> high;
-    for (std::int16_t v : big.data) high.push_back(static_cast<std::uint8_t>(v >> 8));
-    EXPECT_EQ(CardBytes(0, a.end), high);
-    EXPECT_EQ(CardPeek(a.end), high.back());  // a one-shot sample's fix-up: its last byte
-    // The second needs 100 KB + 2 inside one bank: behind the first, in bank 0.
-    const SampleRecord b = ReadSampleRecord(SampleRecordAt(0, 1));
-    EXPECT_EQ(b.sampleKind, kSample16Bit);
-    EXPECT_EQ(b.cardAddress, 153632u);
-    EXPECT_EQ(CardBytes(b.cardAddress, 102400), CardForm(loud));
-    EXPECT_EQ(CardBytes(b.cardAddress + 102400, 2), CardBytes(b.cardAddress, 2));  // loop start
-  }),
+  EXPECT_EQ(LoadXmFile(modwriter::WriteXm(m),
+                       [&] {
+                         const SampleRecord a = ReadSampleRecord(SampleRecordAt(0, 0));
+                         EXPECT_EQ(a.sampleKind, kSample16As8Bit);
+                         EXPECT_EQ(a.cardAddress, 0u);
+                         EXPECT_EQ(a.length, 150u * 1024);
+                         EXPECT_EQ(a.end, 150u * 1024);
+                         std::vector<std::uint8_t> high;
+                         for (std::int16_t v : big.data)
+                           high.push_back(static_cast<std::uint8_t>(v >> 8));
+                         EXPECT_EQ(CardBytes(0, a.end), high);
+                         EXPECT_EQ(CardPeek(a.end),
+                                   high.back());  // a one-shot sample's fix-up: its last byte
+                         // The second needs 100 KB + 2 inside one bank: behind the first, in bank
+                         // 0.
+                         const SampleRecord b = ReadSampleRecord(SampleRecordAt(0, 1));
+                         EXPECT_EQ(b.sampleKind, kSample16Bit);
+                         EXPECT_EQ(b.cardAddress, 153632u);
+                         EXPECT_EQ(CardBytes(b.cardAddress, 102400), CardForm(loud));
+                         EXPECT_EQ(CardBytes(b.cardAddress + 102400, 2),
+                                   CardBytes(b.cardAddress, 2));  // loop start
+                       }),
             0);
 }
 

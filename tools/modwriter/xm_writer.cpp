@@ -67,7 +67,8 @@ void WritePattern(Bytes& b, const XmPattern& p, int channels) {
         if (p.form == XmPatternForm::kPacked) {
           PackCell(data, cell);
         } else {
-          data.insert(data.end(), {cell.note, cell.instrument, cell.volume, cell.effect, cell.param});
+          data.insert(data.end(),
+                      {cell.note, cell.instrument, cell.volume, cell.effect, cell.param});
         }
       }
     }
