@@ -18,7 +18,15 @@ constexpr int kRows = 64;
 // Channels.
 enum Channel { kKick, kSnare, kHat, kBass, kLead, kPad1, kPad2, kPad3, kArp, kEcho, kChannels };
 // Instruments (file numbers).
-enum Instrument : std::uint8_t { kKickIns = 1, kSnareIns, kHatIns, kBassIns, kLeadIns, kPadIns, kKeysIns };
+enum Instrument : std::uint8_t {
+  kKickIns = 1,
+  kSnareIns,
+  kHatIns,
+  kBassIns,
+  kLeadIns,
+  kPadIns,
+  kKeysIns
+};
 
 // ---- Samples ----
 
@@ -94,8 +102,7 @@ std::vector<XmInstrument> Instruments() {
   kick.amplitude = 124;
   kick.kick = {170, 48, 22};
   kick.envelope = {1, 90, 0};
-  add("Kick", {FromSynth("kick", kick, 0)}).volume =
-      Envelope({{0, 64}, {6, 56}, {30, 0}});
+  add("Kick", {FromSynth("kick", kick, 0)}).volume = Envelope({{0, 64}, {6, 56}, {30, 0}});
   SynthRecipe snare;
   snare.kind = SynthKind::kNoise;
   snare.rate = 16726;
@@ -234,9 +241,9 @@ void Bass(XmPattern& p, const Progression& chords, bool busy) {
   for (int i = 0; i < 4; ++i) {
     const std::string r = chords[i].root;
     const std::string up = Pitch(r, 1);
-    const std::string line = busy ? r + " . . " + r + " . . " + up + " . " + r + " . . " + r +
-                                        " . = " + up + " ."
-                                  : r + " . . . . . . . " + r + " . . . . . = .";
+    const std::string line =
+        busy ? r + " . . " + r + " . . " + up + " . " + r + " . . " + r + " . = " + up + " ."
+             : r + " . . . . . . . " + r + " . . . . . = .";
     Track(p, kBass, line, {kBassIns, 0x50}, 16 * i);
   }
 }
@@ -272,10 +279,10 @@ void DrumsFor(XmPattern& p, Drums style, bool fill) {
   for (int bar = 0; bar < 4; ++bar) {
     const int b = 16 * bar;
     const bool last = fill && bar == 3;
-    std::vector<int> kicks = style == Drums::kSparse ? std::vector<int>{0}
-                                                     : std::vector<int>{0, 6, 8, 10};
-    std::vector<int> snares = style == Drums::kSparse ? std::vector<int>{8}
-                                                      : std::vector<int>{4, 12};
+    std::vector<int> kicks =
+        style == Drums::kSparse ? std::vector<int>{0} : std::vector<int>{0, 6, 8, 10};
+    std::vector<int> snares =
+        style == Drums::kSparse ? std::vector<int>{8} : std::vector<int>{4, 12};
     if (last) snares = {4, 10, 12, 13, 14, 15};
     for (int k : kicks) p.at(b + k, kKick) = XmNote(NoteNumber("C5"), kKickIns, 0x10 + 60);
     for (int s : snares) {
