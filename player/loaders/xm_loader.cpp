@@ -113,8 +113,8 @@ bool LoadPatterns(std::uint32_t& position, std::uint16_t patternsInFile,
     const std::uint16_t size = Le16(header + 7);
     const std::uint32_t data = Advance(position, headerLength);
     position = Advance(data, size);
+    if (p < kMaxPatterns) song.patternRows[p] = static_cast<std::uint8_t>(keptRows - 1);
     if (!kept) continue;  // not reachable from the order list
-    song.patternRows[p] = static_cast<std::uint8_t>(keptRows - 1);
     if (size == 0) {
       song.patterns[p] = FarPtr{};
       continue;
