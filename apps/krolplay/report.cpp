@@ -195,9 +195,8 @@ void PrintInfo(std::ostream& out, const player::SongLength& length) {
   out << "\n";
   if (s.formatKind == player::kFormatS3m) PrintS3mInfo(out);
   if (s.formatKind == player::kFormatXm) {
-    out << "instruments (number, name, samples, keymap as notes:sample):
-           ";
-        PrintInstruments(out, s.instrumentCount);
+    out << "instruments (number, name, samples, keymap as notes:sample):\n";
+    PrintInstruments(out, s.instrumentCount);
   }
 }
 

@@ -301,6 +301,8 @@ bool LoadInstrument(Store& store, int index, std::uint32_t& position) {
       t.sixteenBit = s.sampleKind == kSample16Bit ? 1 : 0;
       t.convert = &DecodePiece;
       t.context = &decoder;
+      // A file that ends inside the sample gives zero deltas: the last point holds.
+      t.unreadFill = 0;
       TransferSample(t);
     }
     // A sample without card memory is not read at all: the next one starts behind it.
