@@ -111,6 +111,8 @@ void TransferSample(const SampleTransfer& t) {
   std::uint32_t address = t.cardAddress;
   bool ended = false;
   while (left != 0) {
+    // Past the file's end with nothing more to send: the rest would only be skipped.
+    if (ended && wanted == 0) break;
     const std::uint32_t piece = std::min(left, kPieceBytes);
     left -= piece;
     ended = ReadPiece(piece, t.unreadFill, ended) < piece;

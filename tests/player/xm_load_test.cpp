@@ -438,6 +438,15 @@ TEST(XmLoadTest, FilesBeyondTheModelsLimits) {
     patch32(bytes, d.at, d.value);
     EXPECT_EQ(LoadXmFile(bytes), d.result) << d.name;
   }
+  // A looped sample of gigabytes whose loop fits: its first piece comes up short at the file's
+  // end, and no further piece is read.
+  {
+    std::vector<std::uint8_t> bytes = good;
+    patch32(bytes, instrumentAt + 263, 0xFFFFFF00u);
+    patch32(bytes, instrumentAt + 263 + 8, 100);
+    bytes[instrumentAt + 263 + 14] = 1;
+    EXPECT_EQ(LoadXmFile(bytes), 6);
+  }
   // A file that ends inside the song header still loads what it has.
   std::vector<std::uint8_t> cut(good.begin(), good.begin() + 200);
   EXPECT_EQ(LoadXmFile(cut), 6);
