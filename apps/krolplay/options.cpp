@@ -68,7 +68,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   std::string render, mute, solo;
   double seconds = 0;
   int startOrder = 1;
-  app.add_option("FILE", modules, "module files (MOD, S3M), played in this order")->required();
+  app.add_option("FILE", modules, "module files (MOD, S3M, XM), played in this order")->required();
   app.add_flag("--shuffle", o.shuffle, "play the files in a random order");
   app.add_option("--seed", o.seed, "seed of --shuffle (default: from the clock)");
   app.add_option("--render", render,

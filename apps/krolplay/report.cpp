@@ -51,6 +51,100 @@ const char* FormatName(int kind) {
   }
 }
 
+const char* kNoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                              "F#", "G-", "G#", "A-", "A#", "B-"};
+
+std::string NoteName(int index) {
+  return std::string(kNoteNames[index % 12]) + std::to_string(index / 12);
+}
+
+// A relative note from the model's octave and semitone nibbles, in semitones.
+std::string RelativeNote(std::uint8_t code) {
+  const int v = (static_cast<std::int8_t>(code) >> 4) * 12 + (code & 0x0F);
+  return (v > 0 ? "+" : "") + std::to_string(v);
+}
+
+// The keymap as runs of notes that play the same sample: "C-0..B-4:0 C-5..B-7:1".
+std::string Keymap(const std::array<std::uint8_t, 96>& keymap) {
+  std::string out;
+  for (int from = 0; from < 96;) {
+    int to = from;
+    while (to + 1 < 96 && keymap[to + 1] == keymap[from]) ++to;
+    if (!out.empty()) out += " ";
+    out += NoteName(from) + (to != from ? ".." + NoteName(to) : "") + ":" +
+           std::to_string(keymap[from]);
+    from = to + 1;
+  }
+  return out;
+}
+
+// Points as tick/value, then sustain and loop.
+std::string Envelope(const player::EnvelopeSummary& e) {
+  if ((e.flags & 1) == 0) return "off";
+  std::string out;
+  for (const auto& [x, y] : e.points) {
+    out += (out.empty() ? "" : " ") + std::to_string(x) + "/" + std::to_string(y);
+  }
+  if (e.points.empty()) out = "no points";
+  if (e.flags & 2) out += ", sustain at point " + std::to_string(e.sustain);
+  if (e.flags & 4) {
+    out += ", loop points " + std::to_string(e.loopStart) + "-" + std::to_string(e.loopEnd);
+  }
+  return out;
+}
+
+const char* LoopName(int mode) {
+  return mode == 0 ? "no loop" : mode == 1 ? "forward loop" : "ping-pong loop";
+}
+
+const char* KindName(int kind) {
+  return kind == 0 ? "8-bit" : kind == 1 ? "16-bit" : "16-bit kept as 8-bit";
+}
+
+std::string Text(const std::array<char, 23>& name) {
+  std::size_t n = 0;
+  while (n < name.size() && name[n] != 0) ++n;
+  return std::string(name.data(), n);
+}
+
+void PrintSample(std::ostream& out, int n, const player::SampleRecord& r) {
+  out << "    sample " << n << " \"" << Printable(Text(r.name)) << "\": " << KindName(r.sampleKind)
+      << ", " << r.end << " of " << r.length << " bytes, " << LoopName(r.loopMode);
+  if (r.loopMode != 0) out << " from " << r.loopStart;
+  out << ", volume " << int{r.volume} << ", pan " << int{r.pan} << ", relative note "
+      << RelativeNote(r.relativeNote) << ", " << r.c4Speed << " Hz";
+  if (r.cardAddress >= 0x100000) out << ", no room on the card (silent)";
+  out << "\n";
+}
+
+const char* kVibratoWaves[4] = {"sine", "square", "rising ramp", "falling ramp"};
+
+// Multi-sample instruments in a short form: keymap, envelopes, fade-out, auto-vibrato and
+// every sample.
+void PrintInstruments(std::ostream& out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const player::InstrumentSummary in = player::SummarizeInstrument(i);
+    if (in.sampleCount == 0 && in.name.empty()) continue;
+    out << "  " << Hex2(static_cast<unsigned>(i + 1)) << " \"" << Printable(in.name) << "\": ";
+    if (in.sampleCount == 0) {
+      out << "no samples\n";
+      continue;
+    }
+    out << in.sampleCount << (in.sampleCount == 1 ? " sample" : " samples") << ", keymap "
+        << Keymap(in.keymap) << "\n";
+    out << "    volume envelope " << Envelope(in.volume) << "; fade-out " << in.fadeout << "\n";
+    out << "    panning envelope " << Envelope(in.panning) << "\n";
+    if (in.autoVibDepth != 0) {
+      out << "    auto-vibrato " << kVibratoWaves[in.autoVibType & 3] << ", sweep "
+          << in.autoVibSweep << ", depth " << in.autoVibDepth << ", rate " << in.autoVibRate
+          << "\n";
+    }
+    for (std::size_t n = 0; n < in.samples.size(); ++n) {
+      PrintSample(out, static_cast<int>(n), in.samples[n]);
+    }
+  }
+}
+
 }  // namespace
 
 const char* LoadResultText(int result) {
@@ -80,7 +174,13 @@ void PrintInfo(std::ostream& out, const player::SongLength& length) {
   out << "orders:       " << s.orderCount << "\n";
   out << "patterns:     " << s.patternCount << "\n";
   out << "instruments:  " << s.instrumentCount << "\n";
-  out << "samples:      " << s.sampleCount << ", " << s.sampleBytes << " bytes\n";
+  out << "samples:      " << s.sampleCount << ", " << s.sampleBytes << " bytes";
+  if (s.droppedSamples > 0) out << ", " << s.droppedSamples << " without room on the card";
+  out << "\n";
+  if (s.formatKind == player::kFormatXm) {
+    out << "frequencies:  " << (player::song.linearFrequencies ? "linear" : "Amiga periods")
+        << "\n";
+  }
   out << "duration:     " << Duration(length.seconds);
   if (length.repeats && length.exact) {
     out << " (then repeats from " << Duration(length.loopStart) << ")";
@@ -94,6 +194,10 @@ void PrintInfo(std::ostream& out, const player::SongLength& length) {
   }
   out << "\n";
   if (s.formatKind == player::kFormatS3m) PrintS3mInfo(out);
+  if (s.formatKind == player::kFormatXm) {
+    out << "instruments (number, name, samples, keymap as notes:sample):\n";
+    PrintInstruments(out, s.instrumentCount);
+  }
 }
 
 void PrintDump(std::ostream& out) {
@@ -114,6 +218,15 @@ void PrintDump(std::ostream& out) {
       out << " no sample";
     }
     out << "\n";
+    if (in.multiSample) {
+      for (std::size_t n = 0; n < in.samples.size(); ++n) {
+        const player::SampleRecord& r = in.samples[n];
+        out << "  sample " << n << " at " << r.cardAddress << " end " << r.end << " length "
+            << r.length << " loop " << int{r.loopMode} << " from " << r.loopStart << " volume "
+            << int{r.volume} << " c4speed " << r.c4Speed << " kind " << int{r.sampleKind}
+            << " relnote " << Hex2(r.relativeNote) << " pan " << int{r.pan} << "\n";
+      }
+    }
   }
   const bool s3m = s.formatKind == player::kFormatS3m;
   const bool mod = s.formatKind == player::kFormatMod;

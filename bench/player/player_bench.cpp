@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "bench/player/busy_module.h"
+#include "bench/player/busy_xm.h"
 #include "host/audio/audio_path.h"
 #include "host/audio/memory_sink.h"
 #include "platform/dos.h"
@@ -17,6 +18,7 @@
 #include "player/engine/channel_state.h"
 #include "player/engine/sequencer.h"
 #include "tools/modwriter/mod_writer.h"
+#include "tools/modwriter/xm_writer.h"
 
 namespace {
 
@@ -32,6 +34,16 @@ fs::path WriteBusyModule(const modwriter::Module& module) {
   return dir;
 }
 
+fs::path WriteXmModule(const char* name, const modwriter::XmModule& m) {
+  const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
+  fs::create_directories(dir);
+  const std::vector<std::uint8_t> bytes = modwriter::WriteXm(m);
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return dir;
+}
+
 platform::MachineConfig Config(const fs::path& dir) {
   platform::MachineConfig config;
   config.dos_directory = dir;
@@ -40,10 +52,9 @@ platform::MachineConfig Config(const fs::path& dir) {
   return config;
 }
 
-// Loads and renders `seconds` of a module to memory at 44.1 kHz, as krolplay --render does;
-// reports how many times faster than real time that ran.
-void RenderModule(benchmark::State& state, const modwriter::Module& module) {
-  const fs::path dir = WriteBusyModule(module);
+// Loads and renders `seconds` of the module `file` in `dir` to memory at 44.1 kHz, as krolplay
+// --render does; reports how many times faster than real time that ran.
+void RenderFile(benchmark::State& state, const fs::path& dir, const char* file) {
   const double seconds = static_cast<double>(state.range(0));
   for (auto _ : state) {
     platform::EmulatedPc pc(Config(dir));
@@ -54,7 +65,7 @@ void RenderModule(benchmark::State& state, const modwriter::Module& module) {
       player::SetPlayerIrq(player::UltrasndIrq());
       player::SetPlayerDma(player::UltrasndDma());
       player::SetPlayerPort(player::UltrasndPort());
-      if (player::LoadModule("busy.mod", 0, 1) != 0) std::abort();
+      if (player::LoadModule(file, 0, 1) != 0) std::abort();
       player::StartPlayback(255, 0, 1);
       std::vector<platform::AudioChunk> chunks;
       const auto step = platform::kNanosPerSecond / 50;
@@ -74,6 +85,10 @@ void RenderModule(benchmark::State& state, const modwriter::Module& module) {
       seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void RenderModule(benchmark::State& state, const modwriter::Module& module) {
+  RenderFile(state, WriteBusyModule(module), "busy.mod");
+}
+
 void BM_RenderFourChannelMod(benchmark::State& state) {
   RenderModule(state, player_bench::BusyModule(4));
 }
@@ -84,6 +99,12 @@ void BM_RenderFourChannelModEveryEffect(benchmark::State& state) {
   RenderModule(state, player_bench::EveryEffectModule(4));
 }
 BENCHMARK(BM_RenderFourChannelModEveryEffect)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// A sixteen-channel XM whose every instrument has envelopes, fade-out and auto-vibrato.
+void BM_RenderSixteenChannelXm(benchmark::State& state) {
+  RenderFile(state, WriteXmModule("busy.xm", player_bench::BusyXm(16)), "busy.xm");
+}
+BENCHMARK(BM_RenderSixteenChannelXm)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // The interrupt service's engine work per interrupt on a busy song of `state.range(0)`
 // channels, averaged over ticks, ramp-downs and voice updates: with the card muted (the
@@ -136,14 +157,41 @@ void BM_LoadMod(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// An XM of several MB: 4 MiB of 16-bit delta-coded sample data read and decoded, the looped
+// part of each sample sent by DMA (1) or port writes (0).
+void BM_LoadLargeXm(benchmark::State& state) {
+  const fs::path dir = WriteXmModule("large.xm", player_bench::LargeXm());
+  const auto useDma = static_cast<std::uint8_t>(state.range(0));
+  platform::EmulatedPc pc(Config(dir));
+  runtime::RunProgram(pc.dos(), {}, [&] {
+    player::ResetPlayer();
+    player::SetPlayerDma(player::UltrasndDma());
+    player::SetPlayerPort(player::UltrasndPort());
+    for (auto _ : state) {
+      if (player::LoadModule("large.xm", 0, useDma) != 0) std::abort();
+      player::FreeModule();
+    }
+  });
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "large.xm")) / 1e6;
+}
+BENCHMARK(BM_LoadLargeXm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-// --write-module=PATH writes the busy four-channel module for timing other players on it.
+// --write-module=PATH writes the busy four-channel module, --write-xm=PATH the sixteen-channel
+// XM, for timing other players on them.
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--write-module=", 15) == 0) {
       const std::vector<std::uint8_t> bytes = modwriter::WriteMod(player_bench::BusyModule(4));
       std::ofstream(argv[i] + 15, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+      return 0;
+    }
+    if (std::strncmp(argv[i], "--write-xm=", 11) == 0) {
+      const std::vector<std::uint8_t> bytes = modwriter::WriteXm(player_bench::BusyXm(16));
+      std::ofstream(argv[i] + 11, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
       return 0;

@@ -35,7 +35,8 @@ SongSummary SummarizeSong() {
     for (int n = 0; n < count && n < kMaxSamplesPerInstrument; ++n) {
       const SampleRecord r = ReadSampleRecord(SampleRecordAt(i, n));
       ++s.sampleCount;
-      s.sampleBytes += r.end;
+      // An XM sample that found no room keeps its record but has nothing on the card.
+      if (r.cardAddress < 0x100000) s.sampleBytes += r.end;
     }
   }
   return s;
@@ -51,6 +52,40 @@ InstrumentSummary SummarizeInstrument(int instrument) {
   s.name = Text(name, 28);
   s.sampleCount = InstrumentSampleCount(instrument);
   if (s.sampleCount > 0) s.sample = ReadSampleRecord(SampleRecordAt(instrument, 0));
+  for (int n = 0; n < s.sampleCount && n < kMaxSamplesPerInstrument; ++n) {
+    s.samples.push_back(ReadSampleRecord(SampleRecordAt(instrument, n)));
+  }
+  s.multiSample = InstrumentMultiSample(instrument) == 1;
+  if (!s.multiSample || s.sampleCount == 0) return s;
+  namespace x = instrument_extension;
+  const FarPtr e = InstrumentExtensionAt(instrument);
+  auto byte = [e](int off) { return pc::Peek8(pc::Offset(e, static_cast<std::uint16_t>(off))); };
+  auto word = [e](int off) { return pc::Peek16(pc::Offset(e, static_cast<std::uint16_t>(off))); };
+  for (int k = 0; k < 96; ++k) {
+    const std::uint8_t b = byte(x::kKeymap + k / 2);
+    s.keymap[k] = (k & 1) ? (b >> 4) : (b & 0x0F);
+  }
+  auto envelope = [&](int flags, int points, int xs, int ys, int sustain, int loopStart,
+                      int loopEnd) {
+    EnvelopeSummary v;
+    v.flags = byte(flags);
+    for (int k = 0; k < byte(points) && k < 12; ++k) {
+      v.points.emplace_back(word(xs + 2 * k), byte(ys + k));
+    }
+    v.sustain = byte(sustain);
+    v.loopStart = byte(loopStart);
+    v.loopEnd = byte(loopEnd);
+    return v;
+  };
+  s.volume = envelope(x::kVolEnvFlags, x::kVolEnvPoints, x::kVolEnvX, x::kVolEnvY,
+                      x::kVolEnvSustain, x::kVolEnvLoopStart, x::kVolEnvLoopEnd);
+  s.panning = envelope(x::kPanEnvFlags, x::kPanEnvPoints, x::kPanEnvX, x::kPanEnvY,
+                       x::kPanEnvSustain, x::kPanEnvLoopStart, x::kPanEnvLoopEnd);
+  s.autoVibType = byte(x::kAutoVibType);
+  s.autoVibSweep = byte(x::kAutoVibSweep);
+  s.autoVibDepth = byte(x::kAutoVibDepth);
+  s.autoVibRate = byte(x::kAutoVibRate);
+  s.fadeout = word(x::kFadeout);
   return s;
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "player/engine/song_length.h"
 #include "player/loaders/song_model.h"
@@ -26,11 +28,27 @@ struct SongSummary {
 };
 SongSummary SummarizeSong();
 
-// One instrument's first sample as the song model holds it (sampleCount 0: no sample).
+struct EnvelopeSummary {
+  std::uint8_t flags = 0;                   // bit 0 on, bit 1 sustain, bit 2 loop
+  std::vector<std::pair<int, int>> points;  // (tick, value)
+  int sustain = 0;
+  int loopStart = 0;
+  int loopEnd = 0;
+};
+
+// One instrument as the song model holds it: its first sample (sampleCount 0: no sample) and,
+// for a multi-sample instrument with samples, all of them with its extension.
 struct InstrumentSummary {
   std::string name;
   int sampleCount = 0;
   SampleRecord sample;
+  bool multiSample = false;
+  std::vector<SampleRecord> samples;
+  std::array<std::uint8_t, 96> keymap{};  // sample number per note index 0..95
+  EnvelopeSummary volume;
+  EnvelopeSummary panning;
+  int autoVibType = 0, autoVibSweep = 0, autoVibDepth = 0, autoVibRate = 0;
+  int fadeout = 0;
 };
 InstrumentSummary SummarizeInstrument(int instrument);
 

@@ -5,6 +5,7 @@
 
 #include "player/api/card.h"
 #include "player/engine/channel_state.h"
+#include "player/engine/envelopes.h"
 #include "player/engine/sequencer.h"
 #include "player/engine/tables.h"
 #include "player/loaders/song_model.h"
@@ -20,21 +21,6 @@ std::uint32_t LimitPeriod(std::int64_t q) {
   if (q < static_cast<std::int64_t>(song.periodMin)) return song.periodMin;
   if (q > static_cast<std::int64_t>(song.periodMax)) return song.periodMax;
   return static_cast<std::uint32_t>(q);
-}
-
-void KeyOffStep(ChannelState& c) {
-  if (c.keyOff != 1) return;
-  if (c.volEnvFlags & 0x01) {
-    if (c.fadeoutVolume < c.fadeoutSpeed) {
-      c.keyOff = 0;
-      c.fadeoutVolume = 0;
-      c.volume = c.baseVolume = 0;
-    } else {
-      c.fadeoutVolume = static_cast<std::uint16_t>(c.fadeoutVolume - c.fadeoutSpeed);
-    }
-  } else {
-    c.volume = c.baseVolume = 0;  // a key off cuts a plain instrument's note
-  }
 }
 
 void PanningStage(int k, ChannelState& c) {
@@ -135,8 +121,8 @@ void NotesFromPeriod(int k) {
 }
 
 void UpdateChannel(int k) {
+  EnvelopeStep(k);
   ChannelState& c = channels[k];
-  KeyOffStep(c);
   PanningStage(k, c);
   VolumeStage(c);
   if (c.vibMode == 0 && c.periodDelta == 0 && c.autoVibDelta == 0) return;

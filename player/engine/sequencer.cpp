@@ -43,6 +43,13 @@ std::uint16_t RestartOrder() {
   return song.restartPosition < song.orderCount ? song.restartPosition : 0;
 }
 
+// Whether sample n of instrument i exists and found card memory at load (an XM sample for which
+// no bank had room keeps its record but has no data on the card: it plays as silence).
+bool SampleExists(int i, int n) {
+  if (n >= InstrumentSampleCount(i)) return false;
+  return pc::Peek32(pc::Offset(SampleRecordAt(i, n), sample_record::kCardAddress)) < 0x100000;
+}
+
 void LoadSilent(ChannelState& c) {
   c.volume = c.baseVolume = 0;
   c.multiSample = 0;
@@ -79,7 +86,7 @@ void LoadInstrument(ChannelState& c) {
     c.volume = c.baseVolume = c.sampleVolume;
     return;
   }
-  if (c.sample >= InstrumentSampleCount(i)) {
+  if (!SampleExists(i, c.sample)) {
     c.volume = c.baseVolume = 0;
     c.loopMode = 0;
     c.voiceStart = c.voiceEnd = c.voiceLoopStart = 0;
@@ -209,7 +216,7 @@ void ProcessChannelAtRow(int k) {
 // Whether the channel plays an instrument that has the sample it names.
 bool HasPlayableSample(const ChannelState& c) {
   if (c.instrument >= song.instrumentCount || c.instrument >= kMaxInstruments) return false;
-  return c.sample < InstrumentSampleCount(c.instrument);
+  return SampleExists(c.instrument, c.sample);
 }
 
 std::uint8_t UpperByte(std::uint16_t v) {

@@ -8,6 +8,7 @@
 #include "player/loaders/s3m_loader.h"
 #include "player/loaders/sample_upload.h"
 #include "player/loaders/song_model.h"
+#include "player/loaders/xm_loader.h"
 
 namespace player {
 
@@ -55,8 +56,8 @@ std::uint16_t LoadModuleFile(std::string_view name, std::uint32_t startOffset,
       song.formatKind = kFormatS3m;
       LoadS3m();
     } else if (std::memcmp(h, "Extended Module:", 16) == 0) {
-      // XM: recognised, not read yet.
-      SetLoadResult(kLoadUnknownFormat);
+      song.formatKind = kFormatXm;
+      LoadXm();
     } else {
       SetLoadResult(kLoadUnknownFormat);
     }

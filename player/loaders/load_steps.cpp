@@ -83,18 +83,24 @@ constexpr std::uint32_t kPieceBytes = 0x10000;
 constexpr std::uint16_t kHalfPiece = 0x8000;
 
 // Reads `bytes` (at most 64 KiB) to the scratch area's start; a full piece as two halves, since
-// one DOS read moves at most 65535 bytes.
-void ReadPiece(std::uint32_t bytes, std::optional<std::uint8_t> unreadFill) {
+// one DOS read moves at most 65535 bytes. `ended`: an earlier piece of this sample came up short,
+// so the file ends inside the sample and nothing is read (a damaged length of gigabytes then
+// costs no stream of failing DOS calls). Returns the bytes delivered.
+std::uint32_t ReadPiece(std::uint32_t bytes, std::optional<std::uint8_t> unreadFill, bool ended) {
   std::uint32_t got = 0;
-  if (bytes == kPieceBytes) {
+  if (ended) {
+    // the file has no more bytes here
+  } else if (bytes == kPieceBytes) {
     got = ReadModule(kScratch, kHalfPiece);
     got += ReadModule(pc::FarPtr{kHalfPiece, kScratchSegment}, kHalfPiece);
   } else if (bytes != 0) {
     got = ReadModule(kScratch, static_cast<std::uint16_t>(bytes));
   }
-  if (!unreadFill) return;
-  const std::uint32_t physical = kScratch.Linear();
-  for (std::uint32_t i = got; i < bytes; ++i) pc::PokePhysical(physical + i, *unreadFill);
+  if (unreadFill) {
+    const std::uint32_t physical = kScratch.Linear();
+    for (std::uint32_t i = got; i < bytes; ++i) pc::PokePhysical(physical + i, *unreadFill);
+  }
+  return got;
 }
 
 }  // namespace
@@ -103,10 +109,13 @@ void TransferSample(const SampleTransfer& t) {
   std::uint32_t left = t.fileBytes;
   std::uint32_t wanted = t.sendBytes;
   std::uint32_t address = t.cardAddress;
+  bool ended = false;
   while (left != 0) {
+    // Past the file's end with nothing more to send: the rest would only be skipped.
+    if (ended && wanted == 0) break;
     const std::uint32_t piece = std::min(left, kPieceBytes);
     left -= piece;
-    ReadPiece(piece, t.unreadFill);
+    ended = ReadPiece(piece, t.unreadFill, ended) < piece;
     if (wanted == 0) continue;  // read past: the next sample starts behind this one
     const std::uint32_t produced = t.convert != nullptr ? t.convert(piece, t.context) : piece;
     const std::uint32_t send = std::min(produced, wanted);

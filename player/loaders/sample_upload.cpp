@@ -1,5 +1,7 @@
 #include "player/loaders/sample_upload.h"
 
+#include <algorithm>
+
 #include "player/api/card.h"
 #include "player/loaders/module_file.h"
 
@@ -65,16 +67,53 @@ std::uint32_t PlaceSequentialInBank(std::uint32_t end) {
   return address;
 }
 
+namespace {
+
+// A 16-bit sample: `need` bytes inside one bank, the first bank with room.
+std::uint32_t PlaceInOneBank(std::uint64_t need) {
+  for (std::uint32_t b = 0; b < 4; ++b) {
+    if (kBankBytes - bankFill[b] >= need) {
+      const std::uint32_t address = b * kBankBytes + bankFill[b];
+      bankFill[b] += static_cast<std::uint32_t>(need);
+      return address;
+    }
+  }
+  return kNoCardMemory;
+}
+
+// An 8-bit sample: in the first bank with room, or from a bank's fill on into the banks after
+// it while they are still empty. The card's 8-bit addresses run straight across banks, so a
+// sample larger than a bank's free room plus one whole bank may cover several empty banks.
+std::uint32_t PlaceAcrossBanks(std::uint64_t need) {
+  for (std::uint32_t b = 0; b < 4; ++b) {
+    const std::uint32_t room = kBankBytes - bankFill[b];
+    if (room >= need) {
+      const std::uint32_t address = b * kBankBytes + bankFill[b];
+      bankFill[b] += static_cast<std::uint32_t>(need);
+      return address;
+    }
+    std::uint64_t left = need - room;
+    std::uint32_t last = b + 1;
+    if (last >= 4 || bankFill[last] != 0) continue;
+    while (left > kBankBytes && last + 1 < 4 && bankFill[last + 1] == 0) {
+      left -= kBankBytes;
+      ++last;
+    }
+    if (left > kBankBytes) continue;
+    const std::uint32_t address = b * kBankBytes + bankFill[b];
+    for (std::uint32_t k = b; k < last; ++k) bankFill[k] = kBankBytes;
+    bankFill[last] = static_cast<std::uint32_t>(left);
+    return address;
+  }
+  return kNoCardMemory;
+}
+
+}  // namespace
+
 std::uint32_t PlaceXm(SampleRecord& s) {
   std::uint32_t address = kNoCardMemory;
   if (s.sampleKind == kSample16Bit) {
-    const std::uint32_t need = s.end + 2;
-    for (std::uint32_t b = 0; b < 4 && address == kNoCardMemory; ++b) {
-      if (kBankBytes - bankFill[b] >= need) {
-        address = b * kBankBytes + bankFill[b];
-        bankFill[b] += need;
-      }
-    }
+    address = PlaceInOneBank(std::uint64_t{s.end} + 2);
     if (address == kNoCardMemory) {
       s.sampleKind = kSample16As8Bit;
       s.length /= 2;
@@ -82,23 +121,11 @@ std::uint32_t PlaceXm(SampleRecord& s) {
       s.end /= 2;
     }
   }
-  if (s.sampleKind != kSample16Bit) {
-    const std::uint32_t need = s.end + 1;
-    for (std::uint32_t b = 0; b < 4 && address == kNoCardMemory; ++b) {
-      const std::uint32_t room = kBankBytes - bankFill[b];
-      if (room >= need) {
-        address = b * kBankBytes + bankFill[b];
-        bankFill[b] += need;
-      } else if (b + 1 < 4 && bankFill[b + 1] == 0 && need - room <= kBankBytes) {
-        address = b * kBankBytes + bankFill[b];
-        bankFill[b + 1] = need - room;
-        bankFill[b] = kBankBytes;
-      }
-    }
-  }
+  if (s.sampleKind != kSample16Bit) address = PlaceAcrossBanks(std::uint64_t{s.end} + 1);
   const std::uint32_t unit = loader.uploadMode != 0 ? 32 : 2;
-  for (std::uint32_t& fill : bankFill)
-    fill = RoundUp(fill, unit) > kBankBytes ? kBankBytes : RoundUp(fill, unit);
+  for (std::uint32_t& fill : bankFill) fill = std::min(RoundUp(fill, unit), kBankBytes);
+  // No room at all, even as 8-bit data: the sample keeps address 100000h, which lies outside
+  // card memory; it is never sent and plays as silence.
   if (address == kNoCardMemory) ++droppedSamples;
   s.cardAddress = address;
   return address;

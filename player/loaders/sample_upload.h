@@ -11,8 +11,9 @@ namespace player {
 
 inline constexpr std::uint32_t kBankBytes = 0x40000;
 inline constexpr std::uint32_t kCardMemoryBytes = 0x100000;
-// cardAddress of a sample that found no room in card memory; such a sample is never sent and
-// the loaders give it no sample record to play.
+// cardAddress of a sample that found no room in card memory; such a sample is never sent. The
+// MOD loader gives it no sample record; an XM sample keeps its record (the keymap's numbers
+// stay valid) and the engine plays it as silence.
 inline constexpr std::uint32_t kNoCardMemory = 0x100000;
 
 extern std::array<std::uint32_t, 4> bankFill;
@@ -29,7 +30,7 @@ std::uint32_t PlaceSequential(std::uint32_t end);
 // kNoCardMemory, taking nothing, when no bank from the running address on has room.
 std::uint32_t PlaceSequentialInBank(std::uint32_t end);
 // XM: bank by bank. A 16-bit sample that fits no bank becomes kind 2 (its length, loopStart and
-// end halved); an 8-bit one may run into an empty next bank.
+// end halved); an 8-bit one may run on into the empty banks after its own.
 std::uint32_t PlaceXm(SampleRecord& s);
 // Copies the loop start (or the last point) behind every sample of the song.
 void FixupPass();

@@ -14,6 +14,8 @@
 #include "player/loaders/song_model.h"
 #include "tests/player/player_pc.h"
 #include "tools/modwriter/score.h"
+#include "tools/modwriter/startup_tune.h"
+#include "tools/modwriter/xm_writer.h"
 
 namespace player {
 namespace {
@@ -87,6 +89,56 @@ TEST(BundledTunesTest, EachLoadsAndPlaysForOneToFourMinutesBeforeItRepeats) {
       FreeModule();
     });
   }
+}
+
+// The start-up tune: the same bytes every time, at least eight channels and a minute before it
+// repeats, and the features the format is known for in use.
+TEST(BundledTunesTest, StartUpTuneIsAMinuteOfTenChannelsUsingTheFormatsFeatures) {
+  const modwriter::XmModule tune = modwriter::StartupTune();
+  const std::vector<std::uint8_t> bytes = modwriter::WriteXm(tune);
+  EXPECT_EQ(bytes, modwriter::WriteXm(modwriter::StartupTune()));
+  EXPECT_GE(tune.channels, 8);
+  EXPECT_TRUE(tune.linearFrequencies);
+
+  bool keyOff = false, tonePorta = false, vibrato = false, volumeSlide = false;
+  for (const modwriter::XmPattern& p : tune.patterns) {
+    for (int row = 0; row < p.rows(); ++row) {
+      for (int c = 0; c < p.channels(); ++c) {
+        const modwriter::XmCell& cell = p.at(row, c);
+        keyOff = keyOff || cell.note == 97;
+        tonePorta = tonePorta || (cell.hasEffect && cell.effect == 3);
+        vibrato = vibrato || (cell.hasEffect && cell.effect == 4);
+        volumeSlide = volumeSlide || (cell.volume >= 0x60 && cell.volume < 0x80);
+      }
+    }
+  }
+  EXPECT_TRUE(keyOff && tonePorta && vibrato && volumeSlide);
+  bool volumeEnvelope = false, panningEnvelope = false, autoVibrato = false, fadeout = false,
+       keymap = false, sixteenBit = false;
+  for (const modwriter::XmInstrument& in : tune.instruments) {
+    volumeEnvelope = volumeEnvelope || in.volume.on;
+    panningEnvelope = panningEnvelope || in.panning.on;
+    autoVibrato = autoVibrato || in.vibratoDepth != 0;
+    fadeout = fadeout || in.fadeout != 0;
+    keymap = keymap || in.samples.size() > 1;
+    for (const modwriter::XmSample& s : in.samples) sixteenBit = sixteenBit || s.sixteenBit;
+  }
+  EXPECT_TRUE(volumeEnvelope && panningEnvelope && autoVibrato && fadeout && keymap && sixteenBit);
+
+  player_test::PlayerPc pc;
+  pc.WriteFile("3.xm", bytes);
+  pc.Run([&] {
+    SetPlayerPort(UltrasndPort());
+    SetPlayerDma(UltrasndDma());
+    SetPlayerIrq(UltrasndIrq());
+    ASSERT_EQ(LoadModule("3.xm", 0, 1), 0);
+    EXPECT_EQ(song.formatKind, kFormatXm);
+    EXPECT_EQ(song.usedChannels, tune.channels);
+    const SongLength length = MeasureSong(InterruptRateFor(1), 600);
+    EXPECT_TRUE(length.repeats);
+    EXPECT_GE(length.seconds - length.loopStart, 60);
+    FreeModule();
+  });
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class InstrumentLoadTest : public player_test::MemorySongFixture {
     }
     namespace x = instrument_extension;
     pc::Poke8(pc::Offset(ext, x::kVolEnvFlags), 0x01);
-    pc::Poke8(pc::Offset(ext, x::kVolEnvPoints), 2);
+    pc::Poke8(pc::Offset(ext, x::kVolEnvPoints), 1);  // one point: the step keeps its value
     pc::Poke8(pc::Offset(ext, x::kVolEnvY), 48);
     pc::Poke8(pc::Offset(ext, x::kPanEnvY), 20);
     pc::Poke8(pc::Offset(ext, x::kAutoVibType), 2);

@@ -15,6 +15,7 @@
 #include "tests/player/player_songs.h"
 #include "tests/support/temp_dir.h"
 #include "tools/modwriter/mod_writer.h"
+#include "tools/modwriter/xm_writer.h"
 
 namespace {
 
@@ -395,6 +396,53 @@ TEST_F(KrolplayTest, SamplesLeftOutForWantOfCardMemoryAreCounted) {
   ASSERT_EQ(Run(Path("big.mod") + " --seconds 0.1 --render " + Path("big.wav")), 0) << err_;
   // 1 MiB holds sixteen samples of 65,534 bytes (each in 64 KiB, as DMA rounds up to 32).
   EXPECT_NE(err_.find("the card's memory is full; 4 samples left out"), std::string::npos) << err_;
+}
+
+TEST_F(KrolplayTest, XmInfoShowsInstrumentsInShortAndDumpEverySample) {
+  modwriter::XmModule m;
+  m.title = "xm info";
+  m.channels = 2;
+  m.orders = {0};
+  m.patterns.emplace_back(32, 2);
+  m.patterns[0].at(0, 1) = modwriter::XmNote(49, 1, 0x30);
+  modwriter::XmInstrument in;
+  in.name = "keys";
+  for (int n = 60; n < 96; ++n) in.keymap[n] = 1;
+  in.volume.points = {{0, 64}, {10, 32}};
+  in.volume.on = in.volume.sustain = true;
+  in.volume.sustainPoint = 1;
+  in.fadeout = 512;
+  in.vibratoDepth = 4;
+  in.vibratoSweep = 8;
+  in.vibratoRate = 16;
+  modwriter::XmSample low, high;
+  low.name = "low";
+  low.data.assign(600, 10);
+  high.name = "high";
+  high.sixteenBit = true;
+  high.data.assign(400, 1000);
+  high.loopLength = 400;
+  high.loopType = 2;
+  high.relativeNote = -13;
+  in.samples = {low, high};
+  m.instruments = {in};
+  Write("info.xm", modwriter::WriteXm(m));
+  ASSERT_EQ(Run(Path("info.xm") + " --info --dump"), 0) << err_;
+  for (const char* line :
+       {"format:       XM\n", "frequencies:  linear\n", "samples:      2, 1400 bytes\n",
+        "  01 \"keys\": 2 samples, keymap C-0..B-4:0 C-5..B-7:1\n",
+        "    volume envelope 0/64 10/32, sustain at point 1; fade-out 512\n",
+        "    panning envelope off\n", "    auto-vibrato sine, sweep 8, depth 4, rate 16\n",
+        "    sample 0 \"low\": 8-bit, 600 of 600 bytes, no loop, volume 64, pan 128, relative "
+        "note 0, 8363 Hz\n",
+        "    sample 1 \"high\": 16-bit, 800 of 800 bytes, ping-pong loop from 0, volume 64, pan "
+        "128, relative note -13, 8363 Hz\n",
+        "  sample 1 at 608 end 800 length 800 loop 2 from 0 volume 64 c4speed 8363 kind 1 "
+        "relnote "
+        "EB pan 128\n",
+        "00 | FF FF 7F 00 FF | 40 00 7F 00 20\n"}) {
+    EXPECT_NE(out_.find(line), std::string::npos) << line << out_;
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(LoadModuleTest, ResultCodesAndWhatSurvivesThem) {
     for (const Case c : {Case{"missing.mod", 1, false},
                          {"text.txt", 4, false},
                          {"short.bin", 4, false},
-                         {"tune.xm", 4, false},
+                         {"tune.xm", 5, false},  // version 0
                          {"cut.mod", 6, true},
                          {"disguised.mod", 0, true},
                          {"SMALL.MOD", 0, true}}) {

@@ -58,7 +58,9 @@ TEST_F(OutputStageTest, ThePanningEnvelopeMovesThePanTowardsASide) {
     c.multiSample = k.multiSample;
     c.panEnvFlags = k.envFlags;
     c.pan = k.pan;
-    c.panEnvValue = k.envValue;
+    // One point: the envelope step holds its value.
+    c.panEnvPoints = 1;
+    c.panEnvY[0] = k.envValue;
     c.outPan = 77;
     tap_.log.clear();
     UpdateChannel(0);

@@ -61,6 +61,28 @@ TEST_F(PlacementTest, XmSamplesGoBankByBank) {
        {Sample(kSample8Bit, 200 * KB), Sample(kSample16Bit, 100 * KB)},
        {{0, kSample8Bit, 200 * KB}, {0x40000, kSample16Bit, 100 * KB}},
        {204832, 102432, 0, 0}},
+      // Larger than bank 0's free room plus a whole bank: it runs on through banks 1 and 2
+      // while they are empty (8-bit addresses run straight across banks).
+      {"8-bit across several empty banks",
+       1,
+       {Sample(kSample8Bit, 100 * KB), Sample(kSample8Bit, 600 * KB)},
+       {{0, kSample8Bit, 100 * KB}, {102432, kSample8Bit, 600 * KB}},
+       {0x40000, 0x40000, 192576, 0}},
+      // ...but never across a bank that holds data: 800 KB find no run of room.
+      {"8-bit too large for the empty banks left",
+       1,
+       {Sample(kSample8Bit, 300 * KB), Sample(kSample8Bit, 800 * KB)},
+       {{0, kSample8Bit, 300 * KB}, {kNoCardMemory, kSample8Bit, 800 * KB}},
+       {0x40000, 45088, 0, 0}},
+      // No room at all, even as 8-bit data: address 100000h, and the fills stay as they were.
+      {"no room at all",
+       0,
+       {Sample(kSample8Bit, 1000 * KB), Sample(kSample16Bit, 200 * KB),
+        Sample(kSample8Bit, 100 * KB)},
+       {{0, kSample8Bit, 1000 * KB},
+        {kNoCardMemory, kSample16As8Bit, 100 * KB},
+        {kNoCardMemory, kSample8Bit, 100 * KB}},
+       {0x40000, 0x40000, 0x40000, 237570}},
   };
   for (const Case& c : cases) {
     ResetPlacement();
