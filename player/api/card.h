@@ -57,7 +57,9 @@ inline constexpr std::uint8_t kMicrophoneBit = 0x00;
 struct CardState {
   std::uint8_t activeVoices = 14;
   std::uint8_t dmaPrimed = 0;
-  std::uint8_t uploadMode = 0;  // 1 DMA, 0 port writes
+  // 1 DMA, 0 port writes: set by each load, back to 0 for the rest of a load whose DMA does not
+  // reach the card. Sample placement aligns for DMA only while it is 1.
+  std::uint8_t uploadMode = 0;
 };
 extern CardState card;
 

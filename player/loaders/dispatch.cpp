@@ -35,7 +35,6 @@ std::uint16_t LoadModuleFile(std::string_view name, std::uint32_t startOffset,
                              std::uint8_t uploadMode) {
   loader.result = kLoadOk;
   loader.startOffset = startOffset;
-  loader.uploadMode = uploadMode;
   card.uploadMode = uploadMode;
   ForgetSong();
   ResetPlacement();

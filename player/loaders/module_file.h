@@ -27,7 +27,8 @@ struct LoaderState {
   std::uint16_t result = 0;
   std::uint16_t handle = 0;
   std::uint32_t startOffset = 0;
-  std::uint8_t uploadMode = 0;
+  // The upload mode is the card layer's (card.uploadMode): it falls back to port writes
+  // when DMA does not reach the card, and placement follows it.
 };
 extern LoaderState loader;
 extern std::array<std::uint8_t, kHeaderBytes> headerBuffer;

@@ -46,7 +46,7 @@ std::uint32_t PlaceSequential(std::uint32_t end) {
     return kNoCardMemory;
   }
   std::uint32_t next = address + end + 1;
-  if (loader.uploadMode != 0) next = RoundUp(next, 32);
+  if (card.uploadMode != 0) next = RoundUp(next, 32);
   sequentialAddress = next;
   FillFromRunningAddress();
   return address;
@@ -61,7 +61,7 @@ std::uint32_t PlaceSequentialInBank(std::uint32_t end) {
     return kNoCardMemory;
   }
   std::uint32_t next = address + need;
-  if (loader.uploadMode != 0) next = RoundUp(next, 32);
+  if (card.uploadMode != 0) next = RoundUp(next, 32);
   sequentialAddress = next;
   FillFromRunningAddress();
   return address;
@@ -122,7 +122,7 @@ std::uint32_t PlaceXm(SampleRecord& s) {
     }
   }
   if (s.sampleKind != kSample16Bit) address = PlaceAcrossBanks(std::uint64_t{s.end} + 1);
-  const std::uint32_t unit = loader.uploadMode != 0 ? 32 : 2;
+  const std::uint32_t unit = card.uploadMode != 0 ? 32 : 2;
   for (std::uint32_t& fill : bankFill) fill = std::min(RoundUp(fill, unit), kBankBytes);
   // No room at all, even as 8-bit data: the sample keeps address 100000h, which lies outside
   // card memory; it is never sent and plays as silence.

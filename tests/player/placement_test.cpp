@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc.h"
+#include "player/api/card.h"
 #include "player/api/player.h"
 #include "player/loaders/module_file.h"
 #include "player/loaders/sample_upload.h"
@@ -86,7 +87,7 @@ TEST_F(PlacementTest, XmSamplesGoBankByBank) {
   };
   for (const Case& c : cases) {
     ResetPlacement();
-    loader.uploadMode = c.uploadMode;
+    card.uploadMode = c.uploadMode;
     ASSERT_EQ(c.samples.size(), c.placed.size());
     for (std::size_t i = 0; i < c.samples.size(); ++i) {
       SampleRecord s = c.samples[i];
