@@ -98,10 +98,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
                  "swap the sides; default " +
                      std::to_string(kDefaultSeparation) + " (the magazine plays with 0)")
       ->check(CLI::Range(-128, 127));
-  app.add_option("--gain", o.gainDb, "output level after the card in dB; default 0")
+  app.add_option("--gain", o.gain_db, "output level after the card in dB; default 0")
       ->check(CLI::Range(-60.0, 24.0));
-  app.add_flag("--pc-timer", o.pcTimer, "drive the player from the PC timer");
-  app.add_flag("--no-dma", o.noDma, "upload samples by port writes");
+  app.add_flag("--pc-timer", o.pc_timer, "drive the player from the PC timer");
+  app.add_flag("--no-dma", o.no_dma, "upload samples by port writes");
   app.add_option("--ultrasnd", o.ultrasnd,
                  "the emulated ULTRASND variable (empty: none); default 220,1,1,11,5");
   try {
@@ -117,9 +117,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   o.modules.assign(modules.begin(), modules.end());
   if (!render.empty()) o.render = render;
   if (app.count("--seconds") > 0) o.seconds = seconds;
-  o.startOrder = startOrder - 1;
-  if (!mute.empty()) o.mutedChannels = *ParseChannelList(mute);
-  if (!solo.empty()) o.mutedChannels = ~*ParseChannelList(solo);
+  o.start_order = startOrder - 1;
+  if (!mute.empty()) o.muted_channels = *ParseChannelList(mute);
+  if (!solo.empty()) o.muted_channels = ~*ParseChannelList(solo);
   if (o.render && !o.seconds && o.loops < 0) {
     std::cerr << "krolplay: --loops -1 plays for ever; a render needs --seconds\n";
     exitCode = host::kExitUsage;

@@ -24,17 +24,17 @@ struct Options {
   std::optional<double> seconds;
   int loops = 0;  // extra passes after the first; -1 for ever (live play only)
   double fade = kDefaultFadeSeconds;
-  int startOrder = 0;               // 0-based here; the command line counts from 1
-  std::uint32_t mutedChannels = 0;  // bit k: channel k+1
+  int start_order = 0;               // 0-based here; the command line counts from 1
+  std::uint32_t muted_channels = 0;  // bit k: channel k+1
   int rate = 44100;
   bool info = false;
   bool dump = false;
   bool quiet = false;
   int amplification = 255;
   int separation = kDefaultSeparation;
-  double gainDb = 0;
-  bool pcTimer = false;
-  bool noDma = false;
+  double gain_db = 0;
+  bool pc_timer = false;
+  bool no_dma = false;
   std::string ultrasnd = "220,1,1,11,5";
 
   bool ToStdout() const { return render && render->string() == "-"; }

@@ -154,7 +154,7 @@ struct Playback {
     SetPlayerIrq(UltrasndIrq());
     SetPlayerDma(UltrasndDma());
     SetPlayerPort(UltrasndPort());
-    const std::uint8_t result = LoadModule(dosName, 0, options.noDma ? 0 : 1);
+    const std::uint8_t result = LoadModule(dosName, 0, options.no_dma ? 0 : 1);
     if (result != 0 && result != 6) {
       std::cerr << "krolplay: " << shownName << ": " << LoadResultText(result) << "\n";
       loadResult = result;
@@ -165,8 +165,8 @@ struct Playback {
                 << "; playing what was loaded\n";
     }
     const SongSummary summary = SummarizeSong();
-    if (options.startOrder >= summary.orderCount) {
-      std::cerr << "krolplay: " << shownName << ": --start-order " << options.startOrder + 1
+    if (options.start_order >= summary.orderCount) {
+      std::cerr << "krolplay: " << shownName << ": --start-order " << options.start_order + 1
                 << " is past the song's " << summary.orderCount << " orders\n";
       loadResult = host::kExitUsage;
       FreeModule();
@@ -177,10 +177,10 @@ struct Playback {
                 << summary.droppedSamples << " sample" << (summary.droppedSamples == 1 ? "" : "s")
                 << " left out\n";
     }
-    cardTimer = options.pcTimer ? 0 : 1;
+    cardTimer = options.pc_timer ? 0 : 1;
     const SongLength length =
         MeasureSong(InterruptRateFor(cardTimer), kLongestSongSeconds, std::max(options.loops, 0),
-                    static_cast<std::uint16_t>(options.startOrder));
+                    static_cast<std::uint16_t>(options.start_order));
     if (options.info) {
       std::cout << "file:         " << shownName << "\n";
       PrintInfo(std::cout, length);
@@ -203,7 +203,7 @@ struct Playback {
     }
     Start();
     for (int k = 0; k < kChannelCount; ++k) {
-      SetChannelMuted(k, (options.mutedChannels >> k & 1) != 0);
+      SetChannelMuted(k, (options.muted_channels >> k & 1) != 0);
     }
     try {
       if (options.render) {
@@ -226,7 +226,7 @@ struct Playback {
                           static_cast<std::uint8_t>(static_cast<std::int8_t>(options.separation)),
                           cardTimer);
     // Before the first row, which comes a whole row's ticks after the start.
-    player::StartAtOrder(static_cast<std::uint16_t>(options.startOrder));
+    player::StartAtOrder(static_cast<std::uint16_t>(options.start_order));
   }
 
   // Song time: what the sequencer has played (seeks included); machine time when nothing
@@ -262,7 +262,7 @@ struct Playback {
 
   void Render(const std::string& shownName, const player::SongSummary& summary) {
     double total = 0;
-    OutputStage stage(options.gainDb);
+    OutputStage stage(options.gain_db);
     if (options.seconds) {
       total = *options.seconds;
     } else {
@@ -348,7 +348,7 @@ struct Playback {
     Terminal& terminal = *list.terminal;
     speaker.Clear();
     speaker.SetPaused(false);
-    OutputStage stage(options.gainDb);
+    OutputStage stage(options.gain_db);
     Announce(shownName, summary, options.seconds ? *options.seconds : end);
     host::AudioPath path(speaker);
     HeardPosition heard;
