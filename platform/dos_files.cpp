@@ -62,6 +62,20 @@ void SetResult(Regs& r, std::uint16_t error, std::uint16_t ax) {
   r.ax = error != 0 ? error : ax;
 }
 
+// Host file access at a position, through lseek and then read or write rather than pread and
+// pwrite: the WebAssembly runtime's pread and pwrite take the offset's low 32 bits as a signed
+// number and drop the rest, so from 2 GiB up they would reach another place in the file (at
+// 4 GiB - 1, the descriptor's own position), where lseek takes the whole offset.
+ssize_t ReadAt(int fd, std::uint8_t* into, std::size_t count, std::uint64_t at) {
+  if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return -1;
+  return ::read(fd, into, count);
+}
+
+ssize_t WriteAt(int fd, const std::uint8_t* from, std::size_t count, std::uint64_t at) {
+  if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return -1;
+  return ::write(fd, from, count);
+}
+
 }  // namespace
 
 static std::string Folded(std::string name) {
@@ -246,8 +260,8 @@ void Dos::Read(Regs& r) {
   std::vector<std::uint8_t> buffer(r.cx);
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t n = ::pread(h->fd, buffer.data() + done, buffer.size() - done,
-                              static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    const ssize_t n = ReadAt(h->fd, buffer.data() + done, buffer.size() - done,
+                             std::uint64_t{h->position} + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0) return SetResult(r, ErrorFromErrno(errno), 0);
     if (n <= 0) break;
@@ -302,8 +316,8 @@ void Dos::Write(Regs& r) {
   const std::uint32_t allowed = WritableBytes(*h, r.cx);
   std::size_t done = 0;
   while (done < allowed) {
-    const ssize_t n = ::pwrite(h->fd, buffer.data() + done, allowed - done,
-                               static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    const ssize_t n =
+        WriteAt(h->fd, buffer.data() + done, allowed - done, std::uint64_t{h->position} + done);
     if (n < 0 && errno == EINTR) continue;
     // A full disk is a short write, not an error.
     if (n < 0 && done == 0 && errno != ENOSPC) return SetResult(r, ErrorFromErrno(errno), 0);
@@ -352,17 +366,17 @@ bool Dos::CopyOnWrite(Handle& h) {
     const int out = ::open(own.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (out < 0) return false;
     std::vector<std::uint8_t> buffer(65536);
-    off_t at = 0;
+    std::uint64_t at = 0;
     bool good = true;
     while (good) {
-      const ssize_t n = ::pread(h.fd, buffer.data(), buffer.size(), at);
+      const ssize_t n = ReadAt(h.fd, buffer.data(), buffer.size(), at);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         good = n == 0;
         break;
       }
       good = ::write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
-      at += n;
+      at += static_cast<std::uint64_t>(n);
     }
     if (::close(out) != 0 || !good) {
       ::unlink(own.c_str());

@@ -262,6 +262,30 @@ TEST_F(DosTest, ReadWriteSeekAndCutWorkOnPositions) {
   EXPECT_EQ(r.ax, dos_error::kInvalidAccess);
 }
 
+// Positions from 2 GiB up, where a signed 32-bit file offset would go wrong: past the end
+// nothing is read and the position stays; inside a file that long (sparse on the host) reads
+// and writes land at their place.
+TEST_F(DosTest, PositionsFromTwoGibibytesUpKeepTheirPlace) {
+  const std::uint16_t h = Create("far.bin").ax;
+  WriteBytes(h, "near");
+  for (std::uint32_t at : {0x8000'0000u, 0xFFFF'FFF0u, 0xFFFF'FFFFu}) {
+    SeekTo(h, 0, at);
+    EXPECT_EQ(ReadBytes(h, 16), "") << std::hex << at;
+    EXPECT_EQ(SeekTo(h, 1, 0), at);
+  }
+  SeekTo(h, 0, 0x8000'0000u);
+  EXPECT_EQ(WriteBytes(h, "far").ax, 3);
+  EXPECT_EQ(fs::file_size(dir_.path() / "far.bin"), 0x8000'0003u);
+  SeekTo(h, 0, 0x7FFF'FFFEu);
+  EXPECT_EQ(ReadBytes(h, 8), std::string("\0\0far", 5));
+  SeekTo(h, 0, 0);
+  EXPECT_EQ(ReadBytes(h, 8), std::string("near\0\0\0\0", 8));
+  SeekTo(h, 0, 4);
+  HandleCall(0x40, h, 0);
+  HandleCall(0x3E, h);
+  EXPECT_EQ(HostContents(dir_.path() / "far.bin"), "near");
+}
+
 TEST_F(DosTest, ReadsGoThroughDeviceWindowsAndCostTime) {
   struct Window : MemoryDevice {
     std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
