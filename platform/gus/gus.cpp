@@ -92,11 +92,6 @@ double Gus::OutputRate() const {
   return gf1::OutputRate(active_voices_);
 }
 
-int Gus::IrqLine() const {
-  static constexpr int kLines[8] = {-1, 2, 5, 3, 7, 11, 12, 15};
-  return kLines[irq_latch_ & 7];
-}
-
 int Gus::DmaChannel() const {
   static constexpr int kChannels[8] = {-1, 1, 3, 5, 6, 7, -1, -1};
   return kChannels[dma_latch_ & 7];
@@ -114,8 +109,10 @@ void Gus::Sync() {
 
 void Gus::BeginAccess() {
   Sync();
-  // Whatever became pending before this access is seen before it, as the CPU would.
-  UpdateIrq();
+  // Whatever became pending before this access is seen before it, as the CPU would. Between
+  // accesses only the mixer sets requests (timers and DMA update the line themselves), and it
+  // sets them only for voices with an interrupt enabled.
+  if (irq_enabled_voices_ != 0) UpdateIrq();
 }
 
 void Gus::EndAccess() {
@@ -294,6 +291,7 @@ void Gus::WriteRegister(std::uint8_t reg, std::uint16_t value) {
 
 void Gus::WriteVoiceRegister(Voice& v, std::uint8_t reg, std::uint16_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
+  held_dirty_ = true;
   switch (reg) {
     case 0x00:
       v.control =
@@ -471,6 +469,7 @@ void Gus::SetActiveVoices(int voices) {
   // Fewer than 14 voices are serviced as 14.
   voices = std::clamp(voices, kMinActiveVoices, kVoices);
   active_voices_ = voices;
+  held_dirty_ = true;
   filter_.SetRate(gf1::OutputRate(voices));
   next_frame_time_ = TimeOfSlot(slot_ + static_cast<std::uint64_t>(voices));
 }

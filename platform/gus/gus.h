@@ -68,7 +68,10 @@ class Gus : public PortDevice, public DmaDevice {
 
   // ---- Inspection, for tests and tools ----
   // The ISA line the IRQ latch selects, or -1.
-  int IrqLine() const;
+  int IrqLine() const {
+    static constexpr int kLines[8] = {-1, 2, 5, 3, 7, 11, 12, 15};
+    return kLines[irq_latch_ & 7];
+  }
   // The DMA channel the DMA latch selects, or -1.
   int DmaChannel() const;
   std::uint8_t DramByte(std::uint32_t address) const { return dram_[address & 0xFFFFF]; }
@@ -105,8 +108,14 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint8_t ReadIrqSource();
 
   // Rendering (gus_render.cpp).
-  void RenderTo(VirtualTime now);
+  void RenderTo(VirtualTime now) {
+    if (now >= next_frame_time_) RenderFrames(now);
+  }
+  void RenderFrames(VirtualTime now);
   void MixBlock(int frames);
+  // Sums the output of the voices that hold one point and lists the others.
+  void CollectHeldVoices();
+  static void StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out);
   void ScheduleVoiceIrq();
 
   // Timers and the IRQ line (gus_irq.cpp).
@@ -132,6 +141,7 @@ class Gus : public PortDevice, public DmaDevice {
   void StoreDram(std::uint32_t address, std::uint8_t value) {
     dram_[address] = value;
     if (address == 0) dram_[gf1::kDramGuard] = value;
+    held_dirty_ = true;  // a held voice may sound this byte
   }
 
   Machine& machine_;
@@ -183,6 +193,7 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint32_t ramp_pending_voices_ = 0;
   bool line_high_ = false;
   Machine::EventId voice_irq_event_;
+  bool voice_irq_armed_ = false;  // voice_irq_event_ may be scheduled
 
   // DMA.
   std::uint8_t dma_control_ = 0;  // 41h as written
@@ -206,7 +217,13 @@ class Gus : public PortDevice, public DmaDevice {
   std::size_t pending_frames_ = 0;
   std::uint64_t dropped_frames_ = 0;
   std::array<std::int32_t, 2 * kBlockFrames> mix_{};
-  std::array<std::int32_t, 2 * kBlockFrames> hold_{};
+  std::array<std::int16_t, 2 * kBlockFrames> out_{};
+  // Voices that neither move nor ramp add the same value to every frame: their sum is kept
+  // until a register write, a store into card memory or a voice coming to rest changes it.
+  bool held_dirty_ = true;
+  std::int32_t held_left_ = 0;
+  std::int32_t held_right_ = 0;
+  std::uint32_t mixed_voices_ = 0;  // the active voices that do move or ramp
 
   WriteObserver observer_;
 };
