@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Renders modules to WAV with krolplay, and with xmp and openmpt123 where they are installed, and
 # prints one table: each player's speed as seconds of music per second of CPU (user + system of
-# the whole process, the best of a few runs) and krolplay's ratio to each of the others.
+# the whole process, the best of a few runs taken in turns) and krolplay's ratio to each of the
+# others.
 #
 # The modules are the tunes in the run directory (whatever is there) and busy modules of 4, 8,
 # 16 and 32 channels written for this by the module writer.
 #
 # usage: scripts/bench-players.sh [RATE...]        (default: 44100 48000)
-# environment: KROL_BUILD_DIR (default build/), BENCH_RUNS (default 3), BENCH_MODULES (a
+# environment: KROL_BUILD_DIR (default build/), BENCH_RUNS (default 5), BENCH_MODULES (a
 # space-separated list of module files to take instead of the default set)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KROL_BUILD_DIR:-$root/build}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 rates=("$@")
 [ ${#rates[@]} -eq 0 ] && rates=(44100 48000)
 
@@ -100,22 +101,20 @@ render() {
   esac >/dev/null 2>&1
 }
 
-# Milliseconds of CPU (user + system) of the best of $runs renders, then the seconds of sound.
-measure() {
-  local best="" i times
-  for ((i = 0; i < runs; ++i)); do
-    times=$( { TIMEFORMAT='%3U %3S'; time render "$@"; } 2>&1 ) || { echo "- -"; return; }
-    best=$(awk -v a="$best" -v t="$times" 'BEGIN {
-      split(t, f, " "); b = 1000 * (f[1] + f[2]); print (a == "" || b < a) ? b : a }')
-  done
-  local seconds
-  seconds=$(python3 -c 'import sys, wave
+# Milliseconds of CPU (user + system) of one render, or "-" when the player failed.
+cpu_ms() {
+  local times
+  times=$( { TIMEFORMAT='%3U %3S'; time render "$@"; } 2>&1) || { echo -; return; }
+  awk -v t="$times" 'BEGIN { split(t, f, " "); print 1000 * (f[1] + f[2]) }'
+}
+
+# Seconds of sound in the last render, 0 when there is none.
+sound_seconds() {
+  python3 -c 'import sys, wave
 try:
     w = wave.open(sys.argv[1]); print(w.getnframes() / w.getframerate())
 except Exception:
-    print(0.0)' "$work/out.wav")
-  # A player that wrote no sound could not play the module.
-  if [ "$seconds" = 0.0 ]; then echo "- -"; else echo "$best $seconds"; fi
+    print(0.0)' "$work/out.wav"
 }
 
 printf '%-14s %6s %8s' module rate seconds
@@ -124,29 +123,44 @@ for p in "${players[@]:1}"; do printf ' %12s' "vs $p"; done
 printf '\n'
 for rate in "${rates[@]}"; do
   for module in "${modules[@]}"; do
-    declare -A speed=()
-    length=""
-    for p in "${players[@]}"; do
-      read -r cpu seconds < <(measure "$p" "$rate" "$module")
-      if [ "$cpu" = "-" ]; then
-        speed[$p]="-"
-        continue
-      fi
-      [ "$p" = krolplay ] && length=$seconds
-      # A render under a millisecond counts as one.
-      speed[$p]=$(awk -v s="$seconds" -v c="$cpu" 'BEGIN { if (c < 1) c = 1; printf "%.0f", s / (c / 1000) }')
+    declare -A best=() seconds=()
+    # The players take turns, so that they share whatever else the machine is doing; each
+    # keeps its best run.
+    for ((run = 0; run < runs; ++run)); do
+      for p in "${players[@]}"; do
+        [ "${best[$p]:-}" = - ] && continue
+        ms=$(cpu_ms "$p" "$rate" "$module")
+        s=$(sound_seconds)
+        # A player that wrote no sound could not play the module.
+        if [ "$ms" = - ] || [ "$s" = 0.0 ]; then
+          best[$p]=-
+          continue
+        fi
+        seconds[$p]=$s
+        best[$p]=$(awk -v a="${best[$p]:-}" -v b="$ms" 'BEGIN { print (a == "" || b < a) ? b : a }')
+      done
     done
-    printf '%-14s %6s %8.1f' "$(basename "$module")" "$rate" "${length:-0}"
+    declare -A speed=()
+    for p in "${players[@]}"; do
+      if [ "${best[$p]}" = - ]; then
+        speed[$p]=-
+      else
+        # A render under a millisecond counts as one.
+        speed[$p]=$(awk -v s="${seconds[$p]}" -v c="${best[$p]}" \
+          'BEGIN { if (c < 1) c = 1; printf "%.0f", s / (c / 1000) }')
+      fi
+    done
+    printf '%-14s %6s %8.1f' "$(basename "$module")" "$rate" "${seconds[krolplay]:-0}"
     for p in "${players[@]}"; do printf ' %11sx' "${speed[$p]}"; done
     for p in "${players[@]:1}"; do
-      if [ "${speed[krolplay]}" = "-" ] || [ "${speed[$p]}" = "-" ]; then
-        printf ' %12s' "-"
+      if [ "${speed[krolplay]}" = - ] || [ "${speed[$p]}" = - ]; then
+        printf ' %12s' -
       else
         printf ' %12s' "$(awk -v a="${speed[krolplay]}" -v b="${speed[$p]}" \
           'BEGIN { printf "%.2f", a / b }')"
       fi
     done
     printf '\n'
-    unset speed
+    unset best seconds speed
   done
 done

@@ -107,8 +107,32 @@ void Gus::Sync() {
   DmaCatchUp();
 }
 
-void Gus::BeginAccess() {
-  Sync();
+bool Gus::ReachesMixer(std::uint16_t offset, bool write) const {
+  switch (offset) {
+    case kMixControl:
+      return write;  // the line output
+    case kDataLow:
+    case kDataHigh: {
+      const std::uint8_t reg = register_select_;
+      if (write) return offset == kDataHigh && (reg <= 0x0E || reg == 0x4C);
+      // The IRQ source (8Fh) is not among them: frames not yet rendered can only raise
+      // requests of voices with an interrupt enabled, and then every access renders.
+      return reg >= 0x80 && reg <= 0x8D;
+    }
+    case kDramData:
+      return write;
+    default:
+      return false;
+  }
+}
+
+void Gus::BeginAccess(bool reaches_mixer) {
+  // Frames depend only on what the mixer reads, so an access that neither changes that nor
+  // reads what the mixer changes leaves the rendering to a later one: the frames come out the
+  // same, in fewer and longer blocks. With a voice interrupt enabled every access renders, so
+  // that a request the mixer raises is seen on time.
+  if (reaches_mixer || irq_enabled_voices_ != 0) RenderTo(machine_.Now());
+  DmaCatchUp();
   // Whatever became pending before this access is seen before it, as the CPU would. Between
   // accesses only the mixer sets requests (timers and DMA update the line themselves), and it
   // sets them only for voices with an interrupt enabled.
@@ -123,7 +147,7 @@ void Gus::EndAccess() {
 // ---- Ports ----
 
 std::uint8_t Gus::In8(std::uint16_t port) {
-  BeginAccess();
+  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), false));
   std::uint8_t value = 0xFF;
   switch (static_cast<std::uint16_t>(port - config_.port)) {
     case kIrqStatusPort:
@@ -156,7 +180,7 @@ std::uint8_t Gus::In8(std::uint16_t port) {
 }
 
 void Gus::Out8(std::uint16_t port, std::uint8_t value) {
-  BeginAccess();
+  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), true));
   switch (static_cast<std::uint16_t>(port - config_.port)) {
     case kMixControl:
       mix_control_ = value;

@@ -94,7 +94,8 @@ class Gus : public PortDevice, public DmaDevice {
   static constexpr int kBlockFrames = 256;
 
   // Access framing: render and catch up before, settle the IRQ line after.
-  void BeginAccess();
+  bool ReachesMixer(std::uint16_t offset, bool write) const;
+  void BeginAccess(bool reaches_mixer);
   void EndAccess();
 
   // Registers (gus.cpp).

@@ -267,7 +267,7 @@ class MixerModelTest : public GusFixture {
   // One of the writes a driver makes while a voice plays.
   void RandomWrite(int voice) {
     Select(voice);
-    switch (Random(8)) {
+    switch (Random(9)) {
       case 0:
         Write16(0x01, static_cast<std::uint16_t>(Random(8000)));
         break;
@@ -297,6 +297,10 @@ class MixerModelTest : public GusFixture {
         Select(voice);
         break;
       }
+      case 7:
+        // A write the mixer does not see (timer 1's count): the frames around it stay the same.
+        Write8(0x46, static_cast<std::uint8_t>(Random(256)));
+        break;
       default:
         Write8(0x0E, static_cast<std::uint8_t>(0xC0 | (13 + Random(6))));
         break;
