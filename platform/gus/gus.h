@@ -32,7 +32,7 @@ struct GusConfig {
   bool analog_lowpass = true;
 };
 
-class Gus : public PortDevice, public DmaDevice {
+class Gus final : public PortDevice, public DmaDevice {
  public:
   static constexpr std::uint32_t kDramBytes = 0x100000;
   // Bytes a second the card takes from the 8237 at rate divider 0 (41h bits 4-3); divider d
@@ -87,7 +87,9 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
   // DmaDevice
-  void DmaCatchUp() override;
+  void DmaCatchUp() override {
+    if (dma_running_ && dma_segment_active_) MoveDueDma();
+  }
   void DmaChannelChanged(int channel) override;
 
  private:
@@ -117,7 +119,11 @@ class Gus : public PortDevice, public DmaDevice {
   // Sums the output of the voices that hold one point and lists the others.
   void CollectHeldVoices();
   static void StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out);
-  void ScheduleVoiceIrq();
+  void ScheduleVoiceIrq() {
+    // Nothing to do in the common case, on every access: no voice interrupt enabled or due.
+    if (irq_enabled_voices_ != 0 || voice_irq_armed_) RescheduleVoiceIrq();
+  }
+  void RescheduleVoiceIrq();
 
   // Timers and the IRQ line (gus_irq.cpp).
   void WriteTimerStart(std::uint8_t value);
@@ -127,7 +133,18 @@ class Gus : public PortDevice, public DmaDevice {
   void ClearPendingIrqs();
   void NoteVoiceIrqEnables(int voice);
   void CollectPendingVoices();
-  void UpdateIrq();
+  void UpdateIrq() {
+    // Timer and DMA requests always reach the line; voice requests only with the GF1's master
+    // IRQ enable. The line goes up when the pending set becomes non-empty and must fall (all
+    // acknowledged) before it can interrupt again, as the 8259 sees edges.
+    const bool voices = (reset_ & 0x04) && (wave_pending_voices_ | ramp_pending_voices_) != 0;
+    const bool pending = (irq_status_ & kLineRequests) != 0 || voices;
+    const bool level = pending && (mix_control_ & 0x08) && IrqLine() >= 0;
+    if (level && !line_high_) RaiseLine();
+    line_high_ = level;
+  }
+  static constexpr std::uint8_t kLineRequests = 0x8C;  // timers 1 and 2, DMA terminal count
+  void RaiseLine();
 
   // DMA uploads (gus_dma.cpp).
   void WriteDmaControl(std::uint8_t value);
@@ -139,6 +156,7 @@ class Gus : public PortDevice, public DmaDevice {
   void ScheduleDmaEvent();
   std::uint64_t DmaUnitsPerSecond() const;
   void FinishDma();
+  void MoveDueDma();
   void StoreDram(std::uint32_t address, std::uint8_t value) {
     dram_[address] = value;
     if (address == 0) dram_[gf1::kDramGuard] = value;

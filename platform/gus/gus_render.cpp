@@ -115,10 +115,9 @@ void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
   }
 }
 
-void Gus::ScheduleVoiceIrq() {
+void Gus::RescheduleVoiceIrq() {
   // Voice interrupts come from inside the mixer; to raise them on their frame the card wakes up
   // at the next frame that can set one.
-  if (irq_enabled_voices_ == 0 && !voice_irq_armed_) return;  // the common case, every access
   std::uint64_t frames = kNever;
   const std::uint32_t serviced = active_voices_ >= 32 ? ~0u : (1u << active_voices_) - 1;
   if ((reset_ & 0x05) == 0x05) {
