@@ -495,6 +495,7 @@ void Gus::SetActiveVoices(int voices) {
   active_voices_ = voices;
   held_dirty_ = true;
   filter_.SetRate(gf1::OutputRate(voices));
+  coupling_.SetRate(gf1::OutputRate(voices));
   next_frame_time_ = TimeOfSlot(slot_ + static_cast<std::uint64_t>(voices));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dma.h"
 #include "platform/gus/audio_chunk.h"
 #include "platform/gus/gf1_voice.h"
+#include "platform/gus/line_coupling.h"
 #include "platform/gus/output_filter.h"
 #include "platform/machine.h"
 
@@ -30,6 +31,8 @@ struct GusConfig {
   std::uint16_t port = 0x220;
   // The analog output stage's treble roll-off, as a low-pass after the mixer.
   bool analog_lowpass = true;
+  // The line output's coupling capacitor, as a high-pass of a few hertz after that.
+  bool ac_coupling = true;
 };
 
 class Gus final : public PortDevice, public DmaDevice {
@@ -231,6 +234,7 @@ class Gus final : public PortDevice, public DmaDevice {
   VirtualTime next_frame_time_ = 0;
   std::uint64_t frames_rendered_ = 0;
   gf1::OutputFilter filter_;
+  gf1::LineCoupling coupling_;
   bool keep_output_ = true;
   std::vector<AudioChunk> pending_;
   std::size_t pending_frames_ = 0;
