@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/gus/saturate.h"
+
 namespace platform::gf1 {
 
 void LineCoupling::SetRate(double rate, double corner_hz) {
@@ -14,21 +16,30 @@ void LineCoupling::SetRate(double rate, double corner_hz) {
 }
 
 void LineCoupling::Process(std::int16_t* samples, int frames) {
-  // |x[n] - x[n-1]| < 2^16 and |y| < 2^17 (Q16: 2^33): both products stay under 2^62.
-  for (int side = 0; side < 2; ++side) {
-    std::int32_t x1 = x1_[side];
-    std::int64_t y = y1_[side];
-    for (int i = 0; i < frames; ++i) {
-      std::int16_t& sample = samples[2 * i + side];
-      const std::int32_t x = sample;
-      y = (g16_ * (x - x1) + p_ * y) >> kCoefficientBits;
-      x1 = x;
-      const std::int64_t out = (y + (1 << 15)) >> 16;
-      sample = static_cast<std::int16_t>(std::clamp<std::int64_t>(out, -32768, 32767));
+  // |x[n] - x[n-1]| < 2^16 and |y| < 2^17 (Q16: 2^33): both products stay under 2^62. As in the
+  // low-pass, the recursion leaves rounded 32-bit results and a separate pass saturates them.
+  std::int32_t rounded[2 * kChunkFrames];
+  std::int32_t x_left = x1_[0], x_right = x1_[1];
+  std::int64_t y_left = y1_[0], y_right = y1_[1];
+  for (int done = 0; done < frames; done += kChunkFrames) {
+    const int n = std::min(kChunkFrames, frames - done);
+    std::int16_t* at = samples + 2 * done;
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t left = at[2 * i];
+      const std::int32_t right = at[2 * i + 1];
+      y_left = (g16_ * (left - x_left) + p_ * y_left) >> kCoefficientBits;
+      y_right = (g16_ * (right - x_right) + p_ * y_right) >> kCoefficientBits;
+      x_left = left;
+      x_right = right;
+      rounded[2 * i] = static_cast<std::int32_t>((y_left + (1 << 15)) >> 16);
+      rounded[2 * i + 1] = static_cast<std::int32_t>((y_right + (1 << 15)) >> 16);
     }
-    x1_[side] = x1;
-    y1_[side] = y;
+    SaturateTo16(rounded, at, 2 * n);
   }
+  x1_[0] = x_left;
+  x1_[1] = x_right;
+  y1_[0] = y_left;
+  y1_[1] = y_right;
 }
 
 }  // namespace platform::gf1

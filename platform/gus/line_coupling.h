@@ -26,6 +26,7 @@ class LineCoupling {
 
  private:
   static constexpr int kCoefficientBits = 28;
+  static constexpr int kChunkFrames = 256;
 
   std::int64_t g16_ = 0;  // feed-forward, Q28, times 2^16 for the Q16 state
   std::int64_t p_ = 0;    // feedback (the pole), Q28

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/gus/saturate.h"
 
 namespace platform::gf1 {
 
@@ -36,18 +34,7 @@ void OutputFilter::Process(const std::int16_t* in, std::int16_t* out, int frames
       rounded[2 * i] = static_cast<std::int32_t>((y_left + (1 << 15)) >> 16);
       rounded[2 * i + 1] = static_cast<std::int32_t>((y_right + (1 << 15)) >> 16);
     }
-    std::int16_t* to = out + 2 * done;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= 2 * n; i += 8) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rounded + i));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rounded + i + 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(low, high));
-    }
-#endif
-    for (; i < 2 * n; ++i) {
-      to[i] = static_cast<std::int16_t>(std::clamp(rounded[i], -32768, 32767));
-    }
+    SaturateTo16(rounded, out + 2 * done, 2 * n);
   }
   x1_[0] = x_left;
   x1_[1] = x_right;
