@@ -98,7 +98,8 @@ void Dma::NotifyController(int controller) {
 }
 
 std::uint8_t Dma::In8(std::uint16_t port) {
-  CatchUpDevices();
+  const bool status = port == 0x08 || port == 0xD0 || port == 0xD1;
+  if (!status) CatchUpDevices();
   if (port <= 0x0F) return ReadRegister(0, port);
   if (port >= 0xC0) return ReadRegister(1, (port - 0xC0) >> 1);
   return page_port_[port & 0x0F];

@@ -26,7 +26,10 @@ class DmaDevice {
  public:
   virtual ~DmaDevice() = default;
   // Called before the controller's registers are read or written, so that the device can first
-  // bring its transfers up to the current virtual time.
+  // bring its transfers up to the current virtual time. Reads of the status register are the
+  // exception: a driver polls it every bus cycle while a transfer runs, and what it shows
+  // changes only at terminal count, so a device must reach terminal count on time by itself
+  // (with an event at the time its count runs out) rather than wait to be caught up.
   virtual void DmaCatchUp() = 0;
   // Called after a register write that may have changed what `channel` does next (mask, mode,
   // address, count, command, master clear).

@@ -22,14 +22,13 @@ void Pic::RaiseIrq(int irq) {
 int Pic::Deliverable(int index) const {
   const Chip& c = chip_[index];
   std::uint8_t requests = c.irr & static_cast<std::uint8_t>(~c.imr);
-  if (index == 0 && Deliverable(1) >= 0 && !(c.imr & 0x04)) requests |= 0x04;
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    // A line in service blocks itself and everything of lower priority.
-    if (c.isr & bit) return -1;
-    if (requests & bit) return line;
-  }
-  return -1;
+  if (index == 0 && !(c.imr & 0x04) && Deliverable(1) >= 0) requests |= 0x04;
+  // The highest-priority (lowest) line that is requested or in service decides: a line in
+  // service blocks itself and everything of lower priority.
+  const unsigned either = requests | c.isr;
+  if (either == 0) return -1;
+  const int line = __builtin_ctz(either);
+  return (c.isr >> line) & 1 ? -1 : line;
 }
 
 bool Pic::HasDeliverable() const {

@@ -46,6 +46,11 @@ OutputStage::OutputStage(double gainDb) : gain_(std::pow(10.0, gainDb / 20)) {}
 void OutputStage::Apply(platform::AudioChunk& chunk) {
   const double step = 1.0 / chunk.rate;
   const std::size_t frames = chunk.frames();
+  const double span = static_cast<double>(frames) * step;
+  if (time_ + span < start_) {  // all before the fade: no need to visit every frame
+    time_ += span;
+    return;
+  }
   for (std::size_t i = 0; i < frames; ++i, time_ += step) {
     double gain = gain_;
     if (time_ >= start_) {

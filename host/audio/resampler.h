@@ -1,4 +1,4 @@
-// Sample-rate conversion of 16-bit stereo with a windowed-sinc resampler library (high
+// Sample-rate conversion of 16-bit stereo with a windowed-sinc resampler library (16-bit
 // quality, linear phase). Equal rates pass straight through, bit for bit.
 #pragma once
 
@@ -30,7 +30,7 @@ class Resampler {
   double in_rate_;
   double out_rate_;
   soxr* soxr_ = nullptr;  // null when the rates are equal
-  std::vector<float> buffer_;
+  std::vector<std::int16_t> buffer_;
 };
 
 }  // namespace host

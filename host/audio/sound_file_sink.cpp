@@ -90,8 +90,22 @@ SoundFileSink::~SoundFileSink() {
 
 void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
   if (file_ == nullptr || count == 0) return;
-  const sf_count_t written = sf_writef_short(file_, frames, static_cast<sf_count_t>(count));
-  if (written != static_cast<sf_count_t>(count)) {
+  if (gathered_.capacity() == 0) gathered_.reserve(2 * kGatherFrames);
+  while (count > 0) {
+    const std::size_t take = std::min(count, kGatherFrames - gathered_.size() / 2);
+    gathered_.insert(gathered_.end(), frames, frames + 2 * take);
+    frames += 2 * take;
+    count -= take;
+    if (gathered_.size() / 2 == kGatherFrames) WriteGathered();
+  }
+}
+
+void SoundFileSink::WriteGathered() {
+  const auto count = static_cast<sf_count_t>(gathered_.size() / 2);
+  if (count == 0) return;
+  const sf_count_t written = sf_writef_short(file_, gathered_.data(), count);
+  gathered_.clear();
+  if (written != count) {
     const std::string reason = sf_strerror(file_);
     Discard();  // a cut-off file would pass for a short recording
     throw std::runtime_error("cannot write \"" + path_.string() + "\": " + reason);
@@ -100,6 +114,7 @@ void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
 
 void SoundFileSink::Finish() {
   if (file_ == nullptr) return;
+  WriteGathered();
   const int result = sf_close(file_);
   file_ = nullptr;
   if (result != 0) {
@@ -110,6 +125,7 @@ void SoundFileSink::Finish() {
 }
 
 void SoundFileSink::Discard() {
+  gathered_.clear();
   if (file_ == nullptr) return;
   sf_close(file_);
   file_ = nullptr;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/audio/sink.h"
 #include "host/files/replacing_file.h"
@@ -31,7 +32,8 @@ class SoundFileSink : public AudioSink {
 
   int rate() const override { return rate_; }
   // Throws std::runtime_error when the file cannot take the frames (a full disk); the
-  // unfinished file is given up first.
+  // unfinished file is given up first. Frames are gathered and written in large pieces, so the
+  // failure may show on a later write or on Finish.
   void Write(const std::int16_t* frames, std::size_t count) override;
   // Completes the file and gives it its name; later writes are ignored. Throws when it cannot
   // (the unfinished file is given up).
@@ -43,10 +45,16 @@ class SoundFileSink : public AudioSink {
   static int FormatFor(const std::filesystem::path& path);
 
  private:
+  // Frames gathered before they go to the file: many small writes cost the system far more
+  // than a few large ones.
+  static constexpr std::size_t kGatherFrames = 65'536;
+  void WriteGathered();
+
   std::filesystem::path path_;
   std::unique_ptr<ReplacingFile> output_;
   int rate_;
   sf_private_tag* file_ = nullptr;
+  std::vector<std::int16_t> gathered_;
 };
 
 }  // namespace host

@@ -1,7 +1,9 @@
 #include "host/sdl/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -35,6 +37,44 @@ int InitialScale(int width, int height) {
   return (width * 2 <= usable.w * 9 / 10 && height * 2 <= usable.h * 9 / 10) ? 2 : 1;
 }
 
+// True when an OpenGL renderer draws through a software rasteriser (a virtual X server, a
+// machine without a GPU driver).
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = get_string != nullptr ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string text(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (text.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The GPU's renderer where there is one. Where OpenGL itself runs on the CPU, the software
+// renderer instead, on the window system's own framebuffer: the GL rasteriser redraws the whole
+// window in a dozen threads every frame, the software renderer only the rows that changed
+// (measured idle on the menu under a virtual X server: 69 % of a core against 5 %). A renderer
+// named in SDL_RENDER_DRIVER is taken as it is.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      RasterisesInSoftware(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+  }
+  if (renderer == nullptr) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
@@ -49,8 +89,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = CreateRenderer(window);
   if (renderer == nullptr) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);
@@ -77,7 +116,8 @@ Window::Window(const WindowSettings& settings, SDL_Window* window, SDL_Renderer*
       window_(window),
       renderer_(renderer),
       texture_(texture),
-      presented_(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 3) {}
+      presented_(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 3),
+      changed_only_(RendererName() == "software") {}
 
 Window::~Window() {
   SDL_ShowCursor(SDL_ENABLE);
@@ -133,12 +173,53 @@ void Window::PresentRgb(const std::vector<std::uint8_t>& rgb) {
     output_height_ = height;
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetLogicalSize(renderer_, kFrameWidth, LogicalHeight());
+    redraw_all_ = true;
   }
-  presented_ = rgb;
-  SDL_UpdateTexture(texture_, nullptr, presented_.data(), kFrameWidth * 3);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  if (!changed_only_ || redraw_all_) {
+    redraw_all_ = false;
+    presented_ = rgb;
+    SDL_UpdateTexture(texture_, nullptr, presented_.data(), kFrameWidth * 3);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  // The software renderer draws into the window's own framebuffer, which keeps what it shows:
+  // only bands of rows that changed are drawn again. A band is whole groups of five frame rows
+  // (six rows of the 4:3 picture), so that its place in the picture is exact, and it takes the
+  // groups beside it along, so that the smoothing at its edges sees the rows it would see in a
+  // whole picture.
+  constexpr int kGroup = 5;
+  constexpr int kGroups = kFrameHeight / kGroup;
+  constexpr std::size_t kGroupBytes = static_cast<std::size_t>(kFrameWidth) * 3 * kGroup;
+  bool changed[kGroups];
+  bool any = false;
+  for (int g = 0; g < kGroups; ++g) {
+    const std::size_t at = static_cast<std::size_t>(g) * kGroupBytes;
+    changed[g] = std::memcmp(rgb.data() + at, presented_.data() + at, kGroupBytes) != 0;
+    if (changed[g]) std::memcpy(presented_.data() + at, rgb.data() + at, kGroupBytes);
+    any = any || changed[g];
+  }
+  if (!any) return;  // the window already shows this frame
+  const int h = LogicalHeight();
+  for (int g = 0; g < kGroups;) {
+    if (!changed[g]) {
+      ++g;
+      continue;
+    }
+    int end = g;
+    while (end < kGroups && changed[end]) ++end;
+    const int first = std::max(0, g - 1) * kGroup;
+    const int last = std::min(kGroups, end + 1) * kGroup;
+    const SDL_Rect src{0, first, kFrameWidth, last - first};
+    SDL_UpdateTexture(texture_, &src,
+                      presented_.data() + static_cast<std::size_t>(first) * kFrameWidth * 3,
+                      kFrameWidth * 3);
+    const SDL_Rect dst{0, first * h / kFrameHeight, kFrameWidth, (last - first) * h / kFrameHeight};
+    SDL_RenderCopy(renderer_, texture_, &src, &dst);
+    g = end;
+  }
   SDL_RenderPresent(renderer_);
 }
 
@@ -156,6 +237,10 @@ void Window::PollEvents(Session& session) {
         break;
       case SDL_MOUSEMOTION:
         OnMotion(session, e.motion.x, e.motion.y);
+        break;
+      case SDL_WINDOWEVENT:
+        // A new size or an uncovered window: the next frame is drawn whole.
+        redraw_all_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

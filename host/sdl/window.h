@@ -88,6 +88,9 @@ class Window : public FrameListener {
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
   std::vector<std::uint8_t> presented_;
+  // With the software renderer only the rows that changed are drawn again (see Present).
+  bool changed_only_;
+  bool redraw_all_ = true;
   Typematic typematic_;
   WallPacer pacer_;
   CardAudio* audio_ = nullptr;

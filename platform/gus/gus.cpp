@@ -92,11 +92,6 @@ double Gus::OutputRate() const {
   return gf1::OutputRate(active_voices_);
 }
 
-int Gus::IrqLine() const {
-  static constexpr int kLines[8] = {-1, 2, 5, 3, 7, 11, 12, 15};
-  return kLines[irq_latch_ & 7];
-}
-
 int Gus::DmaChannel() const {
   static constexpr int kChannels[8] = {-1, 1, 3, 5, 6, 7, -1, -1};
   return kChannels[dma_latch_ & 7];
@@ -112,10 +107,36 @@ void Gus::Sync() {
   DmaCatchUp();
 }
 
-void Gus::BeginAccess() {
-  Sync();
-  // Whatever became pending before this access is seen before it, as the CPU would.
-  UpdateIrq();
+bool Gus::ReachesMixer(std::uint16_t offset, bool write) const {
+  switch (offset) {
+    case kMixControl:
+      return write;  // the line output
+    case kDataLow:
+    case kDataHigh: {
+      const std::uint8_t reg = register_select_;
+      if (write) return offset == kDataHigh && (reg <= 0x0E || reg == 0x4C);
+      // The IRQ source (8Fh) is not among them: frames not yet rendered can only raise
+      // requests of voices with an interrupt enabled, and then every access renders.
+      return reg >= 0x80 && reg <= 0x8D;
+    }
+    case kDramData:
+      return write;
+    default:
+      return false;
+  }
+}
+
+void Gus::BeginAccess(bool reaches_mixer) {
+  // Frames depend only on what the mixer reads, so an access that neither changes that nor
+  // reads what the mixer changes leaves the rendering to a later one: the frames come out the
+  // same, in fewer and longer blocks. With a voice interrupt enabled every access renders, so
+  // that a request the mixer raises is seen on time.
+  if (reaches_mixer || irq_enabled_voices_ != 0) RenderTo(machine_.Now());
+  DmaCatchUp();
+  // Whatever became pending before this access is seen before it, as the CPU would. Between
+  // accesses only the mixer sets requests (timers and DMA update the line themselves), and it
+  // sets them only for voices with an interrupt enabled.
+  if (irq_enabled_voices_ != 0) UpdateIrq();
 }
 
 void Gus::EndAccess() {
@@ -126,7 +147,7 @@ void Gus::EndAccess() {
 // ---- Ports ----
 
 std::uint8_t Gus::In8(std::uint16_t port) {
-  BeginAccess();
+  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), false));
   std::uint8_t value = 0xFF;
   switch (static_cast<std::uint16_t>(port - config_.port)) {
     case kIrqStatusPort:
@@ -159,7 +180,7 @@ std::uint8_t Gus::In8(std::uint16_t port) {
 }
 
 void Gus::Out8(std::uint16_t port, std::uint8_t value) {
-  BeginAccess();
+  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), true));
   switch (static_cast<std::uint16_t>(port - config_.port)) {
     case kMixControl:
       mix_control_ = value;
@@ -294,6 +315,7 @@ void Gus::WriteRegister(std::uint8_t reg, std::uint16_t value) {
 
 void Gus::WriteVoiceRegister(Voice& v, std::uint8_t reg, std::uint16_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
+  held_dirty_ = true;
   switch (reg) {
     case 0x00:
       v.control =
@@ -471,7 +493,9 @@ void Gus::SetActiveVoices(int voices) {
   // Fewer than 14 voices are serviced as 14.
   voices = std::clamp(voices, kMinActiveVoices, kVoices);
   active_voices_ = voices;
+  held_dirty_ = true;
   filter_.SetRate(gf1::OutputRate(voices));
+  coupling_.SetRate(gf1::OutputRate(voices));
   next_frame_time_ = TimeOfSlot(slot_ + static_cast<std::uint64_t>(voices));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dma.h"
 #include "platform/gus/audio_chunk.h"
 #include "platform/gus/gf1_voice.h"
+#include "platform/gus/line_coupling.h"
 #include "platform/gus/output_filter.h"
 #include "platform/machine.h"
 
@@ -30,9 +31,11 @@ struct GusConfig {
   std::uint16_t port = 0x220;
   // The analog output stage's treble roll-off, as a low-pass after the mixer.
   bool analog_lowpass = true;
+  // The line output's coupling capacitor, as a high-pass of a few hertz after that.
+  bool ac_coupling = true;
 };
 
-class Gus : public PortDevice, public DmaDevice {
+class Gus final : public PortDevice, public DmaDevice {
  public:
   static constexpr std::uint32_t kDramBytes = 0x100000;
   // Bytes a second the card takes from the 8237 at rate divider 0 (41h bits 4-3); divider d
@@ -68,7 +71,10 @@ class Gus : public PortDevice, public DmaDevice {
 
   // ---- Inspection, for tests and tools ----
   // The ISA line the IRQ latch selects, or -1.
-  int IrqLine() const;
+  int IrqLine() const {
+    static constexpr int kLines[8] = {-1, 2, 5, 3, 7, 11, 12, 15};
+    return kLines[irq_latch_ & 7];
+  }
   // The DMA channel the DMA latch selects, or -1.
   int DmaChannel() const;
   std::uint8_t DramByte(std::uint32_t address) const { return dram_[address & 0xFFFFF]; }
@@ -84,14 +90,17 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
   // DmaDevice
-  void DmaCatchUp() override;
+  void DmaCatchUp() override {
+    if (dma_running_ && dma_segment_active_) MoveDueDma();
+  }
   void DmaChannelChanged(int channel) override;
 
  private:
   static constexpr int kBlockFrames = 256;
 
   // Access framing: render and catch up before, settle the IRQ line after.
-  void BeginAccess();
+  bool ReachesMixer(std::uint16_t offset, bool write) const;
+  void BeginAccess(bool reaches_mixer);
   void EndAccess();
 
   // Registers (gus.cpp).
@@ -105,9 +114,19 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint8_t ReadIrqSource();
 
   // Rendering (gus_render.cpp).
-  void RenderTo(VirtualTime now);
+  void RenderTo(VirtualTime now) {
+    if (now >= next_frame_time_) RenderFrames(now);
+  }
+  void RenderFrames(VirtualTime now);
   void MixBlock(int frames);
-  void ScheduleVoiceIrq();
+  // Sums the output of the voices that hold one point and lists the others.
+  void CollectHeldVoices();
+  static void StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out);
+  void ScheduleVoiceIrq() {
+    // Nothing to do in the common case, on every access: no voice interrupt enabled or due.
+    if (irq_enabled_voices_ != 0 || voice_irq_armed_) RescheduleVoiceIrq();
+  }
+  void RescheduleVoiceIrq();
 
   // Timers and the IRQ line (gus_irq.cpp).
   void WriteTimerStart(std::uint8_t value);
@@ -117,7 +136,18 @@ class Gus : public PortDevice, public DmaDevice {
   void ClearPendingIrqs();
   void NoteVoiceIrqEnables(int voice);
   void CollectPendingVoices();
-  void UpdateIrq();
+  void UpdateIrq() {
+    // Timer and DMA requests always reach the line; voice requests only with the GF1's master
+    // IRQ enable. The line goes up when the pending set becomes non-empty and must fall (all
+    // acknowledged) before it can interrupt again, as the 8259 sees edges.
+    const bool voices = (reset_ & 0x04) && (wave_pending_voices_ | ramp_pending_voices_) != 0;
+    const bool pending = (irq_status_ & kLineRequests) != 0 || voices;
+    const bool level = pending && (mix_control_ & 0x08) && IrqLine() >= 0;
+    if (level && !line_high_) RaiseLine();
+    line_high_ = level;
+  }
+  static constexpr std::uint8_t kLineRequests = 0x8C;  // timers 1 and 2, DMA terminal count
+  void RaiseLine();
 
   // DMA uploads (gus_dma.cpp).
   void WriteDmaControl(std::uint8_t value);
@@ -129,9 +159,11 @@ class Gus : public PortDevice, public DmaDevice {
   void ScheduleDmaEvent();
   std::uint64_t DmaUnitsPerSecond() const;
   void FinishDma();
+  void MoveDueDma();
   void StoreDram(std::uint32_t address, std::uint8_t value) {
     dram_[address] = value;
     if (address == 0) dram_[gf1::kDramGuard] = value;
+    held_dirty_ = true;  // a held voice may sound this byte
   }
 
   Machine& machine_;
@@ -183,6 +215,7 @@ class Gus : public PortDevice, public DmaDevice {
   std::uint32_t ramp_pending_voices_ = 0;
   bool line_high_ = false;
   Machine::EventId voice_irq_event_;
+  bool voice_irq_armed_ = false;  // voice_irq_event_ may be scheduled
 
   // DMA.
   std::uint8_t dma_control_ = 0;  // 41h as written
@@ -201,12 +234,19 @@ class Gus : public PortDevice, public DmaDevice {
   VirtualTime next_frame_time_ = 0;
   std::uint64_t frames_rendered_ = 0;
   gf1::OutputFilter filter_;
+  gf1::LineCoupling coupling_;
   bool keep_output_ = true;
   std::vector<AudioChunk> pending_;
   std::size_t pending_frames_ = 0;
   std::uint64_t dropped_frames_ = 0;
   std::array<std::int32_t, 2 * kBlockFrames> mix_{};
-  std::array<std::int32_t, 2 * kBlockFrames> hold_{};
+  std::array<std::int16_t, 2 * kBlockFrames> out_{};
+  // Voices that neither move nor ramp add the same value to every frame: their sum is kept
+  // until a register write, a store into card memory or a voice coming to rest changes it.
+  bool held_dirty_ = true;
+  std::int32_t held_left_ = 0;
+  std::int32_t held_right_ = 0;
+  std::uint32_t mixed_voices_ = 0;  // the active voices that do move or ramp
 
   WriteObserver observer_;
 };

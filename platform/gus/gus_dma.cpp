@@ -92,8 +92,7 @@ void Gus::ScheduleDmaEvent() {
   machine_.Schedule(dma_event_, dma_segment_start_ + elapsed);
 }
 
-void Gus::DmaCatchUp() {
-  if (!dma_running_ || !dma_segment_active_) return;
+void Gus::MoveDueDma() {
   const VirtualTime now = machine_.Now();
   // Frames that played before these bytes arrive must not hear them.
   RenderTo(now);

@@ -85,17 +85,8 @@ void Gus::CollectPendingVoices() {
   }
 }
 
-void Gus::UpdateIrq() {
-  // Timer and DMA requests always reach the line; voice requests only with the GF1's master
-  // IRQ enable. The line goes up when the pending set becomes non-empty and must fall (all
-  // acknowledged) before it can interrupt again, as the 8259 sees edges.
-  std::uint8_t pending = irq_status_ & (kStatusTimer1 | kStatusTimer2 | kStatusDma);
-  if (reset_ & 0x04) pending |= IrqStatus() & (kStatusWave | kStatusRamp);
-  const int line = IrqLine();
-  const bool level = pending != 0 && (mix_control_ & 0x08) && line >= 0;
-  const bool rising = level && !line_high_;
-  line_high_ = level;
-  if (rising) pic_.RaiseIrq(line);
+void Gus::RaiseLine() {
+  pic_.RaiseIrq(IrqLine());
 }
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 // The mixer: all active voices summed frame by frame as the virtual clock passes.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gus/frame_clock.h"
 #include "platform/gus/gus.h"
 #include "platform/gus/voice_mixer.h"
@@ -21,8 +25,7 @@ VirtualTime Gus::TimeAfterFrames(std::uint64_t frames) {
   return TimeOfSlot(slot_ + frames * static_cast<std::uint64_t>(active_voices_));
 }
 
-void Gus::RenderTo(VirtualTime now) {
-  if (now < next_frame_time_) return;
+void Gus::RenderFrames(VirtualTime now) {
   const std::uint64_t voices = static_cast<std::uint64_t>(active_voices_);
   std::uint64_t frames = (SlotsAt(now) - slot_) / voices;
   slot_ += frames * voices;
@@ -36,21 +39,45 @@ void Gus::RenderTo(VirtualTime now) {
   next_frame_time_ = TimeOfSlot(slot_ + voices);
 }
 
+void Gus::CollectHeldVoices() {
+  held_dirty_ = false;
+  held_left_ = 0;
+  held_right_ = 0;
+  mixed_voices_ = 0;
+  for (int i = 0; i < active_voices_; ++i) {
+    const Voice& v = voices_[i];
+    if (v.Running() || v.Ramping()) {
+      mixed_voices_ |= 1u << i;
+      continue;
+    }
+    const HeldOutput held = HeldOutputOf(v, dram_.data());
+    held_left_ += held.left;
+    held_right_ += held.right;
+  }
+}
+
 void Gus::MixBlock(int frames) {
-  std::fill_n(mix_.begin(), 2 * frames, 0);
-  std::fill_n(hold_.begin(), 2 * frames, 0);
   const bool running = (reset_ & 0x01) != 0;
   if (running) {
-    for (int i = 0; i < active_voices_; ++i) {
-      MixVoice(voices_[i], dram_.data(), mix_.data(), hold_.data(), frames);
+    if (held_dirty_) CollectHeldVoices();
+    for (int i = 0; i < frames; ++i) {
+      mix_[2 * i] = held_left_;
+      mix_[2 * i + 1] = held_right_;
+    }
+    for (std::uint32_t rest = mixed_voices_; rest != 0; rest &= rest - 1) {
+      // A voice that comes to rest joins the held ones from the next block on.
+      if (MixVoice(voices_[__builtin_ctz(rest)], dram_.data(), mix_.data(), frames)) {
+        held_dirty_ = true;
+      }
     }
   }
   frames_rendered_ += static_cast<std::uint64_t>(frames);
 
-  std::int16_t* out = nullptr;
+  std::int16_t* out = out_.data();  // frames nobody keeps still run through the filter
   if (keep_output_ && pending_frames_ + static_cast<std::size_t>(frames) <= kMaxPendingFrames) {
     if (pending_.empty() || pending_.back().active_voices != active_voices_) {
       pending_.push_back(AudioChunk{OutputRate(), active_voices_, {}});
+      pending_.back().samples.reserve(2 * 4096);
     }
     std::vector<std::int16_t>& samples = pending_.back().samples;
     const std::size_t at = samples.size();
@@ -63,29 +90,33 @@ void Gus::MixBlock(int frames) {
 
   // Silent while held in reset, with the DAC off, or with the line output switched off.
   const bool audible = running && (reset_ & 0x02) && !(mix_control_ & 0x02);
-  std::int32_t hold_left = 0;
-  std::int32_t hold_right = 0;
-  for (int i = 0; i < frames; ++i) {
-    hold_left += hold_[2 * i];
-    hold_right += hold_[2 * i + 1];
-    std::int32_t left = 0;
-    std::int32_t right = 0;
-    if (audible) {
-      left = std::clamp((mix_[2 * i] + hold_left) >> kMixFractionBits, -32768, 32767);
-      right = std::clamp((mix_[2 * i + 1] + hold_right) >> kMixFractionBits, -32768, 32767);
-    }
-    if (config_.analog_lowpass) {
-      left = filter_.Process(0, left);
-      right = filter_.Process(1, right);
-    }
-    if (out != nullptr) {
-      out[2 * i] = static_cast<std::int16_t>(left);
-      out[2 * i + 1] = static_cast<std::int16_t>(right);
-    }
+  if (audible) {
+    StoreBlock(mix_.data(), frames, out);
+  } else {
+    std::fill_n(out, 2 * frames, std::int16_t{0});
+  }
+  if (config_.analog_lowpass) filter_.Process(out, out, frames);
+  if (config_.ac_coupling) coupling_.Process(out, frames);
+}
+
+void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
+  // The sum in whole output steps, saturated to 16 bits.
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= 2 * frames; i += 8) {
+    const __m128i low = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i)),
+                                       kMixFractionBits);
+    const __m128i high = _mm_srai_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4)), kMixFractionBits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < 2 * frames; ++i) {
+    out[i] = static_cast<std::int16_t>(std::clamp(mix[i] >> kMixFractionBits, -32768, 32767));
   }
 }
 
-void Gus::ScheduleVoiceIrq() {
+void Gus::RescheduleVoiceIrq() {
   // Voice interrupts come from inside the mixer; to raise them on their frame the card wakes up
   // at the next frame that can set one.
   std::uint64_t frames = kNever;
@@ -103,10 +134,12 @@ void Gus::ScheduleVoiceIrq() {
   }
   if (frames == kNever) {
     if (machine_.IsScheduled(voice_irq_event_)) machine_.Cancel(voice_irq_event_);
+    voice_irq_armed_ = false;
     return;
   }
   const VirtualTime at = TimeOfSlot(slot_ + frames * static_cast<std::uint64_t>(active_voices_));
   machine_.Schedule(voice_irq_event_, at);
+  voice_irq_armed_ = true;
 }
 
 }  // namespace platform

@@ -25,10 +25,8 @@ struct PanTable {
   }
 };
 
-const PanTable& Pan() {
-  static const PanTable table;
-  return table;
-}
+// Built before main, so the mixer reads it without a first-use check.
+const PanTable kPan;
 
 // Product of a point and a side gain (Q16), in mix units.
 constexpr int kProductShift = 16 - kMixFractionBits;
@@ -188,8 +186,8 @@ int RunRamping(Voice& v, const std::uint8_t* dram, std::uint32_t& position, std:
   if (interval == 1) {  // an update every frame
     // Every frame ends on an update, so a later switch to a slower rate counts from zero.
     v.ramp_counter = 0;
-    const std::int32_t pan_left = Pan().left[v.pan];
-    const std::int32_t pan_right = Pan().right[v.pan];
+    const std::int32_t pan_left = kPan.left[v.pan];
+    const std::int32_t pan_right = kPan.right[v.pan];
     for (int i = 0; i < frames; ++i) {
       const SideGains g = GainsFrom(v.volume, pan_left, pan_right);
       const std::int32_t s = Point<k16>(dram, position);
@@ -268,8 +266,14 @@ void ApplyBoundary(Voice& v, std::uint32_t previous) {
 }  // namespace
 
 SideGains GainsFor(const Voice& v) {
-  const PanTable& pan = Pan();
-  return GainsFrom(v.volume, pan.left[v.pan], pan.right[v.pan]);
+  return GainsFrom(v.volume, kPan.left[v.pan], kPan.right[v.pan]);
+}
+
+HeldOutput HeldOutputOf(const Voice& v, const std::uint8_t* dram) {
+  const SideGains g = GainsFor(v);
+  const std::int32_t s =
+      (v.control & kVoice16Bit) ? Point<true>(dram, v.position) : Point<false>(dram, v.position);
+  return HeldOutput{Scale(s, g.left), Scale(s, g.right)};
 }
 
 std::uint64_t FramesToBoundary(const Voice& v) {
@@ -309,19 +313,19 @@ std::uint64_t FramesToRampLimit(const Voice& v) {
   return first + (updates - 1) * interval;
 }
 
-void MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, std::int32_t* hold,
-              int frames) {
+bool MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, int frames) {
   int done = 0;
   while (done < frames) {
     const bool moving = v.Running();
     const bool is16 = (v.control & kVoice16Bit) != 0;
     if (!moving && !v.Ramping()) {
       // Nothing changes until a register write: one constant for the rest of the block.
-      const SideGains g = GainsFor(v);
-      const std::int32_t s = is16 ? Point<true>(dram, v.position) : Point<false>(dram, v.position);
-      hold[2 * done] += Scale(s, g.left);
-      hold[2 * done + 1] += Scale(s, g.right);
-      return;
+      const HeldOutput held = HeldOutputOf(v, dram);
+      for (int i = done; i < frames; ++i) {
+        mix[2 * i] += held.left;
+        mix[2 * i + 1] += held.right;
+      }
+      return true;
     }
     int segment = frames - done;
     std::uint64_t to_boundary = kNever;
@@ -354,6 +358,7 @@ void MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, std::int32_
       v.position = position & kPositionMask;
     }
   }
+  return !v.Running() && !v.Ramping();
 }
 
 }  // namespace platform::gf1

@@ -40,13 +40,18 @@ struct SideGains {
 };
 SideGains GainsFor(const Voice& voice);
 
-// Mixes `frames` frames of `voice` into `mix` (interleaved left/right). A voice that holds a
-// constant value for the rest of the block adds it once at `hold`, a step buffer of the same
-// layout whose running sum the caller adds to the mix. `dram` is card memory followed by a copy
-// of its first byte. Sets the voice's pending IRQ bits when
-// their events happen.
-void MixVoice(Voice& voice, const std::uint8_t* dram, std::int32_t* mix, std::int32_t* hold,
-              int frames);
+// What a voice that neither moves nor ramps adds to every frame, in mix units: its point times
+// its gains. It stays the same until a register write or a store into card memory.
+struct HeldOutput {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+};
+HeldOutput HeldOutputOf(const Voice& voice, const std::uint8_t* dram);
+
+// Mixes `frames` frames of `voice` into `mix` (interleaved left/right). `dram` is card memory
+// followed by a copy of its first byte. Sets the voice's pending IRQ bits when their events
+// happen. Returns true when the voice ends the block holding one point (stopped, not ramping).
+bool MixVoice(Voice& voice, const std::uint8_t* dram, std::int32_t* mix, int frames);
 
 // Frames until the running voice next reaches its boundary (the frame that reaches it counts),
 // or kNever.

@@ -33,6 +33,7 @@ EmulatedPc::EmulatedPc(const MachineConfig& config) : config_(config) {
     GusConfig card;
     card.port = config.card_port;
     card.analog_lowpass = config.card_lowpass;
+    card.ac_coupling = config.card_lowpass;
     gus_ = std::make_unique<Gus>(machine_, *pic_, *dma_, card);
   }
 }

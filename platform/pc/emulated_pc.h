@@ -34,7 +34,8 @@ struct MachineConfig {
   bool mouse_driver = true;
   bool card_installed = true;
   std::uint16_t card_port = 0x220;
-  // The card's analog output stage (a gentle treble roll-off).
+  // The card's analog output stage (a gentle treble roll-off and the line output's AC
+  // coupling); off, the chip's own mix comes out.
   bool card_lowpass = true;
   // BIOS tick count at power-on, i.e. the time of day the clock starts from (18.2 ticks a
   // second since midnight). Fixed by default so that runs are repeatable.

@@ -18,7 +18,9 @@ class GusFixture : public ::testing::Test {
  protected:
   static constexpr std::uint16_t kBase = 0x220;
 
-  explicit GusFixture(bool lowpass = false) : gus(m, pic, dma, GusConfig{kBase, lowpass}) {}
+  // The chip's own mix by default; the analog stage's filters only where a test asks.
+  explicit GusFixture(bool lowpass = false, bool coupling = false)
+      : gus(m, pic, dma, GusConfig{kBase, lowpass, coupling}) {}
 
   void Select(int voice) { m.Out8(kBase + 0x102, static_cast<std::uint8_t>(voice)); }
   void Write8(std::uint8_t reg, std::uint8_t value) {

@@ -1,8 +1,9 @@
-// The block mixer against a plain frame-by-frame model of the chip: every frame outputs each
-// active voice's interpolated point times volume and pan, then advances the position (handling
-// the boundary), then counts towards the next ramp update. Random voices with short loops, fast
-// steps, ramps of every interval and register writes in mid-run exercise every split the mixer
-// makes (boundaries, ramp updates, block edges, writes).
+// The block mixer against a plain frame-by-frame model of the chip, bit for bit: every frame
+// outputs each active voice's interpolated point times volume and pan, then advances the
+// position (handling the boundary), then counts towards the next ramp update. Random voices with
+// short loops, fast steps, ramps of every interval, register writes and stores into card memory
+// in mid-run exercise every split and every shortcut the mixer takes (boundaries, ramp updates,
+// block edges, writes, voices that hold one point).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@ struct ModelVoice {
 
 class ModelCard {
  public:
-  explicit ModelCard(const std::vector<std::uint8_t>& dram) : dram_(dram) {}
+  explicit ModelCard(std::vector<std::uint8_t> dram) : dram_(std::move(dram)) {}
+
+  void Poke(std::uint32_t address, std::uint8_t value) { dram_[address] = value; }
 
   void Write(int voice, std::uint8_t reg, std::uint16_t value) {
     ModelVoice& v = voices_[voice];
@@ -98,18 +101,24 @@ class ModelCard {
     }
   }
 
-  // One frame; returns left and right in output units.
-  std::pair<double, double> Frame() {
-    double left = 0, right = 0;
+  // One frame; returns left and right in output units. The arithmetic is the chip's fixed-point
+  // law: each side's gain is volume (Q20) times pan (Q15) rounded to Q16 at half scale, each
+  // product is floored to 1/256 of an output step, and the sum is floored and saturated.
+  std::pair<int, int> Frame() {
+    std::int64_t left = 0, right = 0;
     if (!(reset_ & 0x01)) return {0, 0};
     for (int i = 0; i < active_; ++i) {
       ModelVoice& v = voices_[i];
-      const double point = Point(v);
-      const double gain = v.volume == 0 ? 0
-                                        : 0.5 * (256 + (v.volume & 0xFF)) *
-                                              std::ldexp(1.0, v.volume >> 8) / (1 << 24);
-      left += point * gain * std::sqrt((15 - v.pan) / 15.0);
-      right += point * gain * std::sqrt(v.pan / 15.0);
+      const std::int64_t point = Point(v);
+      const std::int64_t volume =
+          v.volume == 0 ? 0 : ((256 + (v.volume & 0xFF)) << (v.volume >> 8)) >> 4;
+      auto side = [&](double share) {
+        const std::int64_t pan = std::lround(std::sqrt(share) * 32768);
+        const std::int64_t gain = (volume * pan + (1 << 19)) >> 20;
+        return (point * gain) >> 8;
+      };
+      left += side((15 - v.pan) / 15.0);
+      right += side(v.pan / 15.0);
       if ((v.control & 0x03) == 0) Advance(v);
       if ((v.ramp_control & 0x03) == 0 && ++v.since_update >= (1 << (3 * (v.rate >> 6)))) {
         v.since_update = 0;
@@ -117,7 +126,10 @@ class ModelCard {
       }
     }
     if (!(reset_ & 0x02)) return {0, 0};
-    return {std::clamp(left, -32768.0, 32767.0), std::clamp(right, -32768.0, 32767.0)};
+    auto out = [](std::int64_t sum) {
+      return static_cast<int>(std::clamp<std::int64_t>(sum >> 8, -32768, 32767));
+    };
+    return {out(left), out(right)};
   }
 
   const ModelVoice& voice(int i) const { return voices_[i]; }
@@ -131,11 +143,11 @@ class ModelCard {
     }
     return static_cast<std::int8_t>(dram_[a]) * 256;
   }
-  double Point(const ModelVoice& v) const {
+  int Point(const ModelVoice& v) const {
     const std::uint32_t a = v.pos >> 9;
     const int p0 = At(v, a);
     const int p1 = At(v, a + 1);
-    return p0 + std::floor((p1 - p0) * static_cast<double>(v.pos & 511) / 512);
+    return p0 + static_cast<int>(std::floor((p1 - p0) * static_cast<double>(v.pos & 511) / 512));
   }
   static void Advance(ModelVoice& v) {
     const std::int64_t step = v.fc >> 1;
@@ -199,7 +211,7 @@ class ModelCard {
     v.volume = static_cast<std::uint16_t>(std::clamp(next, 0, 0xFFF));
   }
 
-  const std::vector<std::uint8_t>& dram_;
+  std::vector<std::uint8_t> dram_;
   std::array<ModelVoice, 32> voices_{};
   int active_ = 14;
   std::uint8_t reset_ = 0;
@@ -207,11 +219,13 @@ class ModelCard {
 
 class MixerModelTest : public GusFixture {
  protected:
+  // A register write, or with voice -1 a store of `value` into card memory at `address`.
   struct Logged {
     std::uint64_t frame;
     int voice;
     std::uint8_t reg;
     std::uint16_t value;
+    std::uint32_t address = 0;
   };
 
   std::uint32_t Random(std::uint32_t below) { return static_cast<std::uint32_t>(rng() % below); }
@@ -253,7 +267,7 @@ class MixerModelTest : public GusFixture {
   // One of the writes a driver makes while a voice plays.
   void RandomWrite(int voice) {
     Select(voice);
-    switch (Random(7)) {
+    switch (Random(9)) {
       case 0:
         Write16(0x01, static_cast<std::uint16_t>(Random(8000)));
         break;
@@ -272,6 +286,21 @@ class MixerModelTest : public GusFixture {
       case 5:
         RandomVoice(voice);
         break;
+      case 6: {
+        // New data under the voice's current point: a held voice must sound it from here on.
+        const gf1::Voice& v = gus.VoiceState(voice);
+        const std::uint32_t a = (v.position >> 9) & 0xFFFFF;
+        const std::uint32_t at = (v.control & 0x04) ? gf1::WordPointAddress(a) + Random(2) : a;
+        const auto value = static_cast<std::uint8_t>(Random(256));
+        Poke(at, value);
+        log.push_back({gus.FramesRendered(), -1, 0, value, at});
+        Select(voice);
+        break;
+      }
+      case 7:
+        // A write the mixer does not see (timer 1's count): the frames around it stay the same.
+        Write8(0x46, static_cast<std::uint8_t>(Random(256)));
+        break;
       default:
         Write8(0x0E, static_cast<std::uint8_t>(0xC0 | (13 + Random(6))));
         break;
@@ -279,10 +308,10 @@ class MixerModelTest : public GusFixture {
   }
 
   std::mt19937 rng;
+  std::vector<Logged> log;
 };
 
 TEST_F(MixerModelTest, BlockMixerMatchesTheFrameByFrameModel) {
-  std::vector<Logged> log;
   gus.ObserveRegisterWrites([&](VirtualTime, int voice, std::uint8_t reg, std::uint16_t value) {
     log.push_back({gus.FramesRendered(), voice, reg, value});
   });
@@ -329,16 +358,20 @@ TEST_F(MixerModelTest, BlockMixerMatchesTheFrameByFrameModel) {
     std::size_t next = 0;
     auto apply_until = [&](std::uint64_t frame) {
       for (; next < log.size() && log[next].frame <= frame; ++next) {
-        model.Write(log[next].voice, log[next].reg, log[next].value);
+        const Logged& e = log[next];
+        if (e.voice < 0) {
+          model.Poke(e.address, static_cast<std::uint8_t>(e.value));
+        } else {
+          model.Write(e.voice, e.reg, e.value);
+        }
       }
     };
     auto snapshot = snapshots.begin();
     for (std::uint64_t f = 0; f < frames; ++f) {
       apply_until(base + f);
       const auto [left, right] = model.Frame();
-      // Rounding of gains and sums: well under one output step per voice.
-      ASSERT_NEAR(out[2 * f], left, 3) << "frame " << f;
-      ASSERT_NEAR(out[2 * f + 1], right, 3) << "frame " << f;
+      ASSERT_EQ(out[2 * f], left) << "frame " << f;
+      ASSERT_EQ(out[2 * f + 1], right) << "frame " << f;
       for (; snapshot != snapshots.end() && snapshot->first == base + f + 1; ++snapshot) {
         for (int v = 0; v < 8; ++v) {
           SCOPED_TRACE(::testing::Message() << "voice " << v << " after frame " << f);
@@ -352,6 +385,9 @@ TEST_F(MixerModelTest, BlockMixerMatchesTheFrameByFrameModel) {
       }
     }
     EXPECT_EQ(snapshot, snapshots.end());
+    for (const Logged& e : log) {
+      if (e.voice < 0) dram[e.address] = static_cast<std::uint8_t>(e.value);
+    }
   }
 }
 

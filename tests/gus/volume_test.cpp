@@ -14,6 +14,8 @@ using namespace gf1;
 
 class VolumeTest : public GusFixture {
  protected:
+  explicit VolumeTest(bool coupling = false) : GusFixture(/*lowpass=*/false, coupling) {}
+
   // Voice `voice` holds a constant point of `value` (8-bit) at `volume`, pan `pan`.
   void Hold(int voice, std::int8_t value, std::uint16_t volume, std::uint8_t pan) {
     const std::uint32_t at = 0x1000 + 0x10 * voice;
@@ -177,6 +179,56 @@ TEST_F(AnalogStage, LowPassKeepsLowsAndHalvesThePowerAtItsCorner) {
   const double low = peak_at(200);
   EXPECT_NEAR(peak_at(8'000) / low, std::sqrt(0.5), 0.05);
   EXPECT_LT(peak_at(16'000) / low, 0.4);
+}
+
+struct LineOutput : VolumeTest {
+  LineOutput() : VolumeTest(/*coupling=*/true) {}
+};
+
+// The line output's AC coupling, on the chip's mix without the low-pass: a held point comes
+// out as a step that dies away within a fraction of a second; a new volume on the held voice
+// is a new step; music in the bass passes as it is.
+TEST_F(LineOutput, HeldPointsDecayToSilenceAndVolumeChangesStillStep) {
+  StartCard(14);
+  // 8-bit point 100 (25600) at level F00h (gain 1/2) hard left (1/2 at half scale): 6400.
+  Hold(0, 100, 0xF000, 0);
+  const std::vector<std::int16_t> first = Capture(kNanosPerSecond / 2);
+  EXPECT_NEAR(first[0], 6400, 10);
+  EXPECT_EQ(first[1], 0);
+  const std::size_t quarter = 44'100 / 4;
+  EXPECT_LT(std::abs(first[2 * quarter]), 64);  // under 1 % after a quarter of a second
+  EXPECT_LE(std::abs(first[first.size() - 2]), 1);
+  Select(0);
+  Write16(0x09, 0xE000);  // half the gain: the held value falls by 3200
+  const std::vector<std::int16_t> second = Capture(kNanosPerSecond / 2);
+  EXPECT_NEAR(second[0], -3200, 10);
+  EXPECT_LE(std::abs(second[second.size() - 2]), 1);
+}
+
+TEST_F(LineOutput, BassPassesAlmostUntouched) {
+  StartCard(14);
+  // 8-bit sine of 64 points at 40 Hz and at 1 kHz.
+  for (int i = 0; i <= 64; ++i) {
+    const double s = std::sin(2 * std::numbers::pi * (i % 64) / 64);
+    Poke(0x3000 + i, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * s))));
+  }
+  auto peak_at = [&](double hz) {
+    Select(0);
+    Write8(0x00, 0x03);
+    Write16(0x01, static_cast<std::uint16_t>(std::lround(hz * 1024 * 64 / 44'100) & ~1));
+    WriteAddress(0x02, 0x3000 << 9);
+    WriteAddress(0x04, (0x3000 + 64) << 9);
+    WriteAddress(0x0A, 0x3000 << 9);
+    Write16(0x09, 0xFFF0);
+    Write8(0x0C, 0);
+    Write8(0x00, kVoiceLoop);
+    // Skip the first half second, in which the coupling settles.
+    return Peak(Capture(kNanosPerSecond), 0, 44'100 / 2);
+  };
+  const double bass = peak_at(40);
+  const double mid = peak_at(1000);
+  EXPECT_GT(bass / mid, 0.985);  // 5 Hz corner: -0.07 dB at 40 Hz
+  EXPECT_LT(bass / mid, 1.01);
 }
 
 }  // namespace

@@ -100,9 +100,12 @@ TEST(StartUpTuneTest, PlaysFromStartUpAndF3StartsItAgain) {
   if (!fs::exists(run / "3.xm")) GTEST_SKIP() << "the build has not prepared the tunes";
   constexpr int kF3Frame = 840;  // in the menu, about 12 s in
   std::ofstream(dir / "f3.krs") << kF3Frame << " key F3\n";
+  // The chip's own mix: through the analog stage the line output's coupling lets the stopped
+  // tune die away over a fifth of a second, and the gap between the tunes would not be silent.
   const ProcessResult r =
       RunKrol({"--headless", "--dir", run.string(), "--shot-dir", dir.path().string(), "--script",
-               (dir / "f3.krs").string(), "--frames", "1400", "--wav", (dir / "out.wav").string()});
+               (dir / "f3.krs").string(), "--frames", "1400", "--wav", (dir / "out.wav").string(),
+               "--no-lowpass"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const Mono m = ReadMono(dir / "out.wav");
   ASSERT_EQ(m.rate, 44100);
