@@ -78,6 +78,9 @@ class Gus final : public PortDevice, public DmaDevice {
   // The DMA channel the DMA latch selects, or -1.
   int DmaChannel() const;
   std::uint8_t DramByte(std::uint32_t address) const { return dram_[address & 0xFFFFF]; }
+  // Mix control as last written, and the timer control register (45h).
+  std::uint8_t MixControl() const { return mix_control_; }
+  std::uint8_t TimerControl() const { return timer_control_; }
   // A voice's registers as they are now.
   const gf1::Voice& VoiceState(int voice);
   // Called after each register write takes effect: time, selected voice, register number and

@@ -1,0 +1,145 @@
+#include "tests/fuzz/seeds/seed_modules.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/modwriter/mod_writer.h"
+#include "tools/modwriter/score.h"
+
+namespace krol_fuzz {
+
+namespace {
+
+using modwriter::AmigaPeriod;
+using modwriter::Module;
+using modwriter::Sample;
+
+Sample Wave(std::vector<std::int8_t> data, std::uint32_t loopStart, std::uint32_t loopLength,
+            int finetune = 0, std::uint8_t volume = 64) {
+  Sample s;
+  s.name = "wave";
+  s.data = std::move(data);
+  s.loopStart = loopStart;
+  s.loopLength = loopLength;
+  s.finetune = finetune;
+  s.volume = volume;
+  return s;
+}
+
+// Notes on every channel of pattern 0 every four rows, walking up the scale.
+Module Plain(int channels, const char* title) {
+  Module m;
+  m.title = title;
+  m.channels = channels;
+  m.orders = {0};
+  m.patterns.emplace_back(channels);
+  for (int row = 0; row < modwriter::kRows; row += 4) {
+    for (int c = 0; c < channels; ++c) {
+      const std::uint8_t note = static_cast<std::uint8_t>(0x30 + ((row / 4 + c) % 12) + 16 * (c % 3));
+      m.patterns[0].at(row, c) = {AmigaPeriod(note), 1, 0, 0};
+    }
+  }
+  m.samples.push_back(Wave(modwriter::SquareWave(32), 0, 32));
+  return m;
+}
+
+// Every MOD effect and every E command, with parameters at their edges.
+Module Effects() {
+  Module m = Plain(4, "effects");
+  m.samples.push_back(Wave(modwriter::SineWave(64), 0, 64, -8, 40));
+  m.samples.push_back(Wave(modwriter::SawWave(2000), 0, 0, 7, 64));
+  const std::uint8_t params[] = {0x00, 0x01, 0x0F, 0x10, 0x37, 0x80, 0xA4, 0xFF};
+  int row = 0;
+  for (std::uint8_t e = 0; e < 16 && row < 64; ++e) {
+    for (std::uint8_t x : params) {
+      if (row >= 64) break;
+      // A jump or break on every other row would end the pattern at once.
+      if ((e == 0xB || e == 0xD) && x != 0x00) continue;
+      m.patterns[0].at(row, 1) = {AmigaPeriod(0x40), 2, e, x};
+      m.patterns[0].at(row, 2) = {0, 0, 0xE, static_cast<std::uint8_t>((row % 16) << 4 | (x & 0x0F))};
+      ++row;
+    }
+  }
+  m.patterns[0].at(63, 3) = {AmigaPeriod(0x60), 3, 0xF, 0x20};
+  return m;
+}
+
+// Three patterns, orders past the song length naming a fourth, a restart, a jump and a break.
+Module Jumps() {
+  Module m = Plain(4, "jumps");
+  m.patterns.emplace_back(4);
+  m.patterns.emplace_back(4);
+  m.patterns.emplace_back(4);
+  m.patterns[1].at(8, 0) = {AmigaPeriod(0x44), 1, 0xD, 0x16};
+  m.patterns[2].at(4, 1) = {AmigaPeriod(0x47), 1, 0xB, 0x00};
+  m.patterns[2].at(5, 2) = {0, 0, 0xE, 0x60};
+  m.patterns[2].at(6, 2) = {0, 0, 0xE, 0x62};
+  m.patterns[3].at(0, 3) = {AmigaPeriod(0x50), 1, 0xE, 0xE2};
+  m.orders = {0, 1, 2, 1, 0};
+  m.restart = 1;
+  m.unusedOrderFill = 3;
+  return m;
+}
+
+// Many samples: tiny ones between real ones, loops past their end, a long one, every finetune.
+Module ManySamples() {
+  Module m = Plain(4, "samples");
+  m.samples.clear();
+  for (int k = 0; k < 31; ++k) {
+    const int length = k % 5 == 1 ? 2 : (k % 5 == 2 ? 4 : 16 + 40 * k);
+    std::vector<std::int8_t> data = modwriter::SawWave(length);
+    const std::uint32_t loopStart = k % 3 == 0 ? 0 : static_cast<std::uint32_t>(length / 2 & ~1);
+    const std::uint32_t loopLength = k % 4 == 0 ? 0 : static_cast<std::uint32_t>(length);
+    m.samples.push_back(Wave(std::move(data), loopStart, loopLength, k % 16 - 8,
+                             static_cast<std::uint8_t>(k * 3)));
+  }
+  m.samples[30] = Wave(modwriter::SineWave(40000), 100, 39000);
+  for (int row = 0; row < 64; ++row) {
+    m.patterns[0].at(row, row % 4) = {AmigaPeriod(0x40 + row % 12), static_cast<std::uint8_t>(1 + row % 31), 0, 0};
+  }
+  return m;
+}
+
+Module Tagged(Module m, const char* tag) {
+  m.tag = std::array<char, 4>{tag[0], tag[1], tag[2], tag[3]};
+  return m;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<SeedModule> WriterModules() {
+  std::vector<SeedModule> out;
+  auto add = [&out](const std::string& name, const Module& m) {
+    out.push_back({name, modwriter::WriteMod(m)});
+  };
+  add("plain4.mod", Plain(4, "plain"));
+  add("mk-bang.mod", Tagged(Plain(4, "M!K!"), "M!K!"));
+  add("flt4.mod", Tagged(Plain(4, "FLT4"), "FLT4"));
+  add("1chn.mod", Plain(1, "one"));
+  add("6chn.mod", Plain(6, "six"));
+  add("octa.mod", Plain(8, "octa"));
+  add("16ch.mod", Plain(16, "sixteen"));
+  add("32ch.mod", Plain(32, "thirty-two"));
+  add("effects.mod", Effects());
+  add("jumps.mod", Jumps());
+  add("samples.mod", ManySamples());
+  return out;
+}
+
+std::vector<SeedModule> BundledTunes(const std::string& sourceDir) {
+  std::vector<SeedModule> out;
+  for (const char* tune : {"1", "2"}) {
+    const std::string score = ReadText(sourceDir + "/assets/music/" + tune + ".score");
+    out.push_back({std::string(tune) + ".mod", modwriter::WriteMod(modwriter::CompileScore(score))});
+  }
+  return out;
+}
+
+}  // namespace krol_fuzz

@@ -1,0 +1,22 @@
+// Modules our module writer builds to cover what a module can hold: every channel-count tag,
+// samples short and long, looped and not, every effect, songs whose orders run past their
+// length and jump around, and the magazine's two tunes. The fuzz targets start from them and
+// the truncation sweep cuts them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krol_fuzz {
+
+struct SeedModule {
+  std::string name;  // a file name
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<SeedModule> WriterModules();
+// "1.mod" and "2.mod" as the build writes them from their scores in `sourceDir`.
+std::vector<SeedModule> BundledTunes(const std::string& sourceDir);
+
+}  // namespace krol_fuzz
