@@ -12,6 +12,7 @@ packages=(
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   console-data
   xvfb xauth xdotool
+  clang libclang-rt-dev
 )
 for option in "$@"; do
   case "$option" in

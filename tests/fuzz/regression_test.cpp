@@ -32,7 +32,7 @@ TEST_P(FuzzTargetTest, KeptCasesRunClean) {
 }
 
 TEST_P(FuzzTargetTest, SeedsRunClean) {
-  const auto seeds = SeedInputs(GetParam(), KROL_SOURCE_DIR, KROL_LOGO_PATH);
+  const auto seeds = SeedInputs(GetParam(), KROL_SOURCE_DIR);
   ASSERT_FALSE(seeds.empty());
   for (const auto& [name, input] : seeds) {
     SCOPED_TRACE(name);

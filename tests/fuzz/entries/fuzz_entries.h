@@ -18,12 +18,12 @@ namespace krol_fuzz {
 int RunModuleInput(const std::uint8_t* data, std::size_t size);
 
 // The magazine with a damaged logo and content file. Input: two bytes (little-endian) giving
-// the logo's length, that many bytes of "Krol3.Rix", the rest is the content file the program
-// opens as "Shit.Stf". The program starts, every menu item is opened and paged to its end, and
-// Esc ends it.
+// the length of "Krol3.Rix" (its bytes are raw plane data no branch looks at, so they are a
+// fixed pattern), the rest is the content file the program opens as "Shit.Stf". The program
+// starts, every menu item is opened and paged to its end, and Esc ends it.
 int RunMagazineInput(const std::uint8_t* data, std::size_t size);
-// The input form above for a logo and a content file.
-std::vector<std::uint8_t> MagazineInput(const std::vector<std::uint8_t>& logo,
+// The input form above for a logo length and a content file.
+std::vector<std::uint8_t> MagazineInput(std::uint16_t logoBytes,
                                         const std::vector<std::uint8_t>& content);
 
 // A krol input script through the parser; a parsed script must read back the same from its

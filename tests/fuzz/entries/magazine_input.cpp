@@ -30,6 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint64_t kFrameLimit = 60000;
 // Page turns per article: the article table holds 88 pages, 44 pairs.
 constexpr int kMaxTurns = 44;
+constexpr std::size_t kLogoBytes = 3 * 7200;
 
 struct Key {
   std::uint8_t scan, character;
@@ -47,8 +48,8 @@ void WriteHostFile(const std::filesystem::path& path, const std::uint8_t* data, 
 std::string NameAt(platform::Machine& m, const platform::Regs& r) {
   std::string name;
   for (std::uint16_t i = 0; i < 128; ++i) {
-    const char c = static_cast<char>(
-        m.Read8(platform::FarPtr{static_cast<std::uint16_t>(r.dx + i), r.ds}));
+    const char c =
+        static_cast<char>(m.Read8(platform::FarPtr{static_cast<std::uint16_t>(r.dx + i), r.ds}));
     if (c == 0) break;
     name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
@@ -137,13 +138,11 @@ class Walker {
 
 }  // namespace
 
-std::vector<std::uint8_t> MagazineInput(const Bytes& logo, const Bytes& content) {
-  Bytes input;
-  const std::size_t n = std::min<std::size_t>(logo.size(), 0xFFFF);
-  input.push_back(static_cast<std::uint8_t>(n & 0xFF));
-  input.push_back(static_cast<std::uint8_t>(n >> 8));
-  input.insert(input.end(), logo.begin(), logo.begin() + static_cast<std::ptrdiff_t>(n));
-  input.insert(input.end(), content.begin(), content.end());
+std::vector<std::uint8_t> MagazineInput(std::uint16_t logoBytes, const Bytes& content) {
+  Bytes input(2 + content.size());
+  input[0] = static_cast<std::uint8_t>(logoBytes & 0xFF);
+  input[1] = static_cast<std::uint8_t>(logoBytes >> 8);
+  std::copy(content.begin(), content.end(), input.begin() + 2);
   return input;
 }
 
@@ -153,13 +152,13 @@ int RunMagazineInput(const std::uint8_t* data, std::size_t size) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ignored)) {
     std::filesystem::remove(entry.path(), ignored);
   }
-  std::size_t logoBytes = size >= 2 ? data[0] | (data[1] << 8) : 0;
-  const std::size_t afterPrefix = size >= 2 ? size - 2 : 0;
-  logoBytes = std::min(logoBytes, afterPrefix);
-  const std::uint8_t* logo = data + std::min<std::size_t>(size, 2);
-  const std::uint8_t* content = logo + logoBytes;
-  const std::size_t contentBytes = afterPrefix - logoBytes;
-  WriteHostFile(dir / "Krol3.Rix", logo, logoBytes);
+  const std::size_t logoBytes = size >= 2 ? data[0] | (data[1] << 8) : kLogoBytes;
+  const std::uint8_t* content = data + std::min<std::size_t>(size, 2);
+  const std::size_t contentBytes = size >= 2 ? size - 2 : 0;
+  Bytes logo(logoBytes);
+  for (std::size_t i = 0; i < logo.size(); ++i)
+    logo[i] = static_cast<std::uint8_t>(i * 37 + i / 80);
+  WriteHostFile(dir / "Krol3.Rix", logo.data(), logo.size());
 
   // No card and no tunes: the music has targets of its own, and without it a run is quick.
   platform::MachineConfig config;

@@ -17,8 +17,7 @@ namespace {
 
 constexpr platform::VirtualTime kPlayTime = 2 * platform::kNanosPerSecond;
 
-void WriteHostFile(const std::filesystem::path& path, const std::uint8_t* data,
-                   std::size_t size) {
+void WriteHostFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
@@ -35,8 +34,8 @@ void RequireCardQuiet(platform::Gus& card, bool played) {
   }
   Require((card.TimerControl() & 0x0C) == 0, "card timer interrupts left enabled");
   if (played) {
-    Require(card.MixControl() == (player::control.savedMixControl | player::kLineInputBit |
-                                  player::kMicrophoneBit),
+    Require(card.MixControl() ==
+                (player::control.savedMixControl | player::kLineInputBit | player::kMicrophoneBit),
             "card mix control not restored");
   }
 }

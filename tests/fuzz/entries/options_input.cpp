@@ -34,7 +34,8 @@ int RunOptionsInput(const std::uint8_t* data, std::size_t size) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   int exitCode = -1;
-  const auto options = krolplay::ParseOptions(static_cast<int>(words.size()), argv.data(), exitCode);
+  const auto options =
+      krolplay::ParseOptions(static_cast<int>(words.size()), argv.data(), exitCode);
   if (!options) Require(exitCode == 0 || exitCode == host::kExitUsage, "krolplay's exit code");
   return 0;
 }

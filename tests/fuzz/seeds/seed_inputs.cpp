@@ -22,27 +22,18 @@ Input Text(std::string_view text) {
   return Input(text.begin(), text.end());
 }
 
-// A logo of three full planes with a repeating pattern.
-Input PatternLogo() {
-  Input logo(21600);
-  for (std::size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<std::uint8_t>(i * 37 + i / 80);
-  return logo;
-}
-
-std::map<std::string, Input> MagazineSeeds(const std::string& logoPath) {
-  Input logo = logoPath.empty() ? Input{} : ReadFile(logoPath);
-  if (logo.empty()) logo = PatternLogo();
+std::map<std::string, Input> MagazineSeeds() {
   const Input content(assets::kMagazineText.begin(), assets::kMagazineText.end());
   std::map<std::string, Input> seeds;
-  seeds["issue"] = MagazineInput(logo, content);
+  seeds["issue"] = MagazineInput(21600, content);
   // Small contents, quick to run: a heading, items, an empty slot, an article of three pages.
   std::string small =
       "\xC8 H E A D\r\n Item one\r\n!Not this\r\n\xC9Item two\r\n Item three\x7f"
       "~\r\n\x7f~\r\n\x7f~First article\r\n\x7f~\r\n\x7f~Second\r\n";
   for (int row = 0; row < 30; ++row) small += "row " + std::to_string(row) + "\r\n";
   small += "\x7f~Third\x7f\r\n";
-  seeds["small"] = MagazineInput(Input(logo.begin(), logo.begin() + 7200), Text(small));
-  seeds["tiny"] = MagazineInput({}, Text("a\x7f~b\x7f\r\n"));
+  seeds["small"] = MagazineInput(7200, Text(small));
+  seeds["tiny"] = MagazineInput(0, Text("a\x7f~b\x7f\r\n"));
   return seeds;
 }
 
@@ -72,8 +63,8 @@ std::map<std::string, Input> OptionSeeds() {
   seeds["window"] = line({"--square-pixels", "--integer-scale", "--ultrasnd", "240,1,1,5,5",
                           "--record", "r.krs", "--", "--headless"});
   seeds["krolplay"] = line({"tune.mod", "--render", "out.wav", "--seconds", "2.5", "--rate",
-                            "22050", "--amplification", "48", "--separation", "-128",
-                            "--pc-timer", "--no-dma", "--ultrasnd", ""});
+                            "22050", "--amplification", "48", "--separation", "-128", "--pc-timer",
+                            "--no-dma", "--ultrasnd", ""});
   seeds["info"] = line({"--info", "--dump", "x.mod", "--loops", "3"});
   return seeds;
 }
@@ -84,15 +75,14 @@ std::vector<std::string> TargetNames() {
   return {"mod", "magazine", "script", "options"};
 }
 
-std::map<std::string, Input> SeedInputs(const std::string& target, const std::string& sourceDir,
-                                        const std::string& logoPath) {
+std::map<std::string, Input> SeedInputs(const std::string& target, const std::string& sourceDir) {
   if (target == "mod") {
     std::map<std::string, Input> seeds;
     for (const SeedModule& m : WriterModules()) seeds[m.name] = m.bytes;
     for (const SeedModule& m : BundledTunes(sourceDir)) seeds[m.name] = m.bytes;
     return seeds;
   }
-  if (target == "magazine") return MagazineSeeds(logoPath);
+  if (target == "magazine") return MagazineSeeds();
   if (target == "script") return ScriptSeeds(sourceDir);
   if (target == "options") return OptionSeeds();
   throw std::invalid_argument("no fuzz target " + target);

@@ -1,5 +1,5 @@
 // Starting inputs of every fuzz target, by target name: the writer's modules and the bundled
-// tunes, the magazine's own logo and content (and small damaged ones), the demo tour and
+// tunes, the magazine's own content (and small damaged ones), the demo tour and
 // scripts of every event, and command lines of both launchers.
 #pragma once
 
@@ -15,10 +15,8 @@ using Input = std::vector<std::uint8_t>;
 // The fuzz targets, by name: mod, magazine, script, options.
 std::vector<std::string> TargetNames();
 
-// Named seed inputs of `target`. `sourceDir` is the repository; `logoPath` the logo file the
-// build draws (an empty path: a stand-in pattern of the same size).
-std::map<std::string, Input> SeedInputs(const std::string& target, const std::string& sourceDir,
-                                        const std::string& logoPath);
+// Named seed inputs of `target`; `sourceDir` is the repository.
+std::map<std::string, Input> SeedInputs(const std::string& target, const std::string& sourceDir);
 
 // Runs `input` through `target`'s entry point.
 int RunTarget(const std::string& target, const Input& input);

@@ -35,7 +35,8 @@ Module Plain(int channels, const char* title) {
   m.patterns.emplace_back(channels);
   for (int row = 0; row < modwriter::kRows; row += 4) {
     for (int c = 0; c < channels; ++c) {
-      const std::uint8_t note = static_cast<std::uint8_t>(0x30 + ((row / 4 + c) % 12) + 16 * (c % 3));
+      const std::uint8_t note =
+          static_cast<std::uint8_t>(0x30 + ((row / 4 + c) % 12) + 16 * (c % 3));
       m.patterns[0].at(row, c) = {AmigaPeriod(note), 1, 0, 0};
     }
   }
@@ -56,7 +57,8 @@ Module Effects() {
       // A jump or break on every other row would end the pattern at once.
       if ((e == 0xB || e == 0xD) && x != 0x00) continue;
       m.patterns[0].at(row, 1) = {AmigaPeriod(0x40), 2, e, x};
-      m.patterns[0].at(row, 2) = {0, 0, 0xE, static_cast<std::uint8_t>((row % 16) << 4 | (x & 0x0F))};
+      m.patterns[0].at(row, 2) = {0, 0, 0xE,
+                                  static_cast<std::uint8_t>((row % 16) << 4 | (x & 0x0F))};
       ++row;
     }
   }
@@ -90,12 +92,13 @@ Module ManySamples() {
     std::vector<std::int8_t> data = modwriter::SawWave(length);
     const std::uint32_t loopStart = k % 3 == 0 ? 0 : static_cast<std::uint32_t>(length / 2 & ~1);
     const std::uint32_t loopLength = k % 4 == 0 ? 0 : static_cast<std::uint32_t>(length);
-    m.samples.push_back(Wave(std::move(data), loopStart, loopLength, k % 16 - 8,
-                             static_cast<std::uint8_t>(k * 3)));
+    m.samples.push_back(
+        Wave(std::move(data), loopStart, loopLength, k % 16 - 8, static_cast<std::uint8_t>(k * 3)));
   }
   m.samples[30] = Wave(modwriter::SineWave(40000), 100, 39000);
   for (int row = 0; row < 64; ++row) {
-    m.patterns[0].at(row, row % 4) = {AmigaPeriod(0x40 + row % 12), static_cast<std::uint8_t>(1 + row % 31), 0, 0};
+    m.patterns[0].at(row, row % 4) = {AmigaPeriod(0x40 + row % 12),
+                                      static_cast<std::uint8_t>(1 + row % 31), 0, 0};
   }
   return m;
 }
@@ -137,7 +140,8 @@ std::vector<SeedModule> BundledTunes(const std::string& sourceDir) {
   std::vector<SeedModule> out;
   for (const char* tune : {"1", "2"}) {
     const std::string score = ReadText(sourceDir + "/assets/music/" + tune + ".score");
-    out.push_back({std::string(tune) + ".mod", modwriter::WriteMod(modwriter::CompileScore(score))});
+    out.push_back(
+        {std::string(tune) + ".mod", modwriter::WriteMod(modwriter::CompileScore(score))});
   }
   return out;
 }
