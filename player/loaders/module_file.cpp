@@ -64,18 +64,22 @@ std::uint16_t ReadModule(pc::FarPtr buffer, std::uint16_t count) {
   r.ds = buffer.segment;
   r.dx = buffer.offset;
   pc::Int(0x21, r);
-  if (r.carry()) {
+  const std::uint16_t got = r.carry() ? 0 : std::min(r.ax, count);
+  if (got < count) {
     SetLoadResult(kLoadReadFailed);
-    return 0;
+    // What the file did not deliver is empty data, not whatever the buffer held before (the
+    // scratch area keeps the previous song's patterns and samples).
+    for (std::uint16_t i = got; i < count; ++i) {
+      pc::Poke8(pc::Offset(buffer, i), 0);
+    }
   }
-  if (r.ax < count) SetLoadResult(kLoadReadFailed);
-  return r.ax;
+  return got;
 }
 
 std::uint16_t ReadModuleHeader(std::uint16_t at, std::uint16_t count) {
   count = std::min<std::uint16_t>(count, static_cast<std::uint16_t>(kHeaderBytes - at));
   const std::uint16_t got = ReadModule(kScratch, count);
-  for (std::uint16_t i = 0; i < got; ++i) {
+  for (std::uint16_t i = 0; i < count; ++i) {
     headerBuffer[at + i] = pc::Peek8(pc::Offset(kScratch, i));
   }
   return got;

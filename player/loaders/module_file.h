@@ -39,12 +39,11 @@ bool OpenModuleFile(std::string_view name);
 void CloseModuleFile();
 // Position relative to the module's start; a failure sets result 2.
 void SeekModule(std::uint32_t position);
-// Reads `count` bytes into emulated memory; a DOS error or a short read sets result 2. Returns
-// the bytes delivered.
+// Reads `count` bytes into emulated memory; a DOS error or a short read sets result 2, and the
+// bytes not delivered are zero. Returns the bytes delivered.
 std::uint16_t ReadModule(pc::FarPtr buffer, std::uint16_t count);
 // Reads `count` bytes into headerBuffer[at..]. DOS delivers them through the scratch area (the
-// loaders read headers only while it holds nothing else); bytes not delivered keep what the
-// header buffer held before.
+// loaders read headers only while it holds nothing else); bytes not delivered are zero.
 std::uint16_t ReadModuleHeader(std::uint16_t at, std::uint16_t count);
 
 // A DOS block as large as DOS can give; segment 0 when none could be had.
