@@ -16,6 +16,8 @@ namespace krol_fuzz {
 // and card timer, DMA and PC timer, programmed I/O and PC timer), so every input also runs one
 // of the four paths the magazine and krolplay can take.
 int RunModuleInput(const std::uint8_t* data, std::size_t size);
+// The same run; returns the load result.
+std::uint8_t RunModuleFile(const std::uint8_t* data, std::size_t size);
 
 // The magazine with a damaged logo and content file. Input: two bytes (little-endian) giving
 // the length of "Krol3.Rix" (its bytes are raw plane data no branch looks at, so they are a

@@ -42,7 +42,7 @@ void RequireCardQuiet(platform::Gus& card, bool played) {
 
 }  // namespace
 
-int RunModuleInput(const std::uint8_t* data, std::size_t size) {
+std::uint8_t RunModuleFile(const std::uint8_t* data, std::size_t size) {
   static const krol_test::TempDir dir("krol-fuzz-module");
   WriteHostFile(dir / "input.mod", data, size);
   const std::size_t path = size % 4;
@@ -57,6 +57,7 @@ int RunModuleInput(const std::uint8_t* data, std::size_t size) {
   platform::EmulatedPc pc(config);
   pc.gus()->SetKeepOutput(false);
 
+  std::uint8_t result = 0xFF;
   const int code = runtime::RunProgram(pc.dos(), {}, [&] {
     player::ResetPlayer();
     const MachineState before = TakeMachineState(pc);
@@ -65,7 +66,7 @@ int RunModuleInput(const std::uint8_t* data, std::size_t size) {
     player::SetPlayerDma(player::UltrasndDma());
     player::SetPlayerPort(player::UltrasndPort());
 
-    const std::uint8_t result = player::LoadModule("input.mod", 0, useDma);
+    result = player::LoadModule("input.mod", 0, useDma);
     Require(KnownResult(result), "load result " + std::to_string(result));
     RequireRestored(before, pc, "by LoadModule");
     if (result == 3 || result == 4 || result == 5) {
@@ -84,6 +85,11 @@ int RunModuleInput(const std::uint8_t* data, std::size_t size) {
     Require(LargestFreeParagraphs() == freeBefore, "a second FreeModule freed memory again");
   });
   Require(code == 0, "the player ended the program with code " + std::to_string(code));
+  return result;
+}
+
+int RunModuleInput(const std::uint8_t* data, std::size_t size) {
+  RunModuleFile(data, size);
   return 0;
 }
 
