@@ -37,7 +37,7 @@ ninja -C "$dir" "fuzz_$target" krol_fuzz_seeds >/dev/null
 fuzzer=$dir/tests/fuzz/fuzz_$target
 
 work=$dir/fuzz
-seeds=$work/seeds
+seeds=$work/seeds-$target  # one directory per target, so two targets can run side by side
 corpus=$work/corpus/$target
 artifacts=$work/artifacts/$target
 rm -rf "$seeds" "$artifacts"
