@@ -51,7 +51,7 @@ struct SampleTransfer {
   void* context = nullptr;
   // Bytes the file does not hold (it ends inside the sample) become this value (the format's
   // silence) instead of whatever the scratch area held, so nothing from outside the file
-  // reaches the card. None: the scratch area's bytes stay.
+  // reaches the card. None: zero, as every short read leaves it.
   std::optional<std::uint8_t> unreadFill;
 };
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/modwriter/mod_writer.h"
+#include "tools/modwriter/s3m_writer.h"
 #include "tools/modwriter/score.h"
 
 namespace krol_fuzz {
@@ -133,6 +134,87 @@ std::vector<SeedModule> WriterModules() {
   add("effects.mod", Effects());
   add("jumps.mod", Jumps());
   add("samples.mod", ManySamples());
+  return out;
+}
+
+namespace {
+
+std::vector<std::uint8_t> S3mFile(const modwriter::S3mModule& m) {
+  std::vector<std::uint8_t> bytes = modwriter::WriteS3m(m);
+  if (bytes.size() < 1084) bytes.resize(1084, 0);
+  return bytes;
+}
+
+modwriter::S3mSample S3mWave(int points, bool sixteenBit, bool stereo, bool loop) {
+  modwriter::S3mSample s;
+  s.name = "s3m wave";
+  s.sixteenBit = sixteenBit;
+  s.stereo = stereo;
+  const int channels = stereo ? 2 : 1;
+  for (int c = 0; c < channels; ++c) {
+    for (int i = 0; i < points; ++i) {
+      const int v = (i * 13) % 256;
+      if (sixteenBit) s.data.push_back(static_cast<std::uint8_t>(v ^ 0x5A));
+      s.data.push_back(static_cast<std::uint8_t>(v));
+    }
+  }
+  s.loop = loop;
+  s.loopStart = static_cast<std::uint32_t>(points / 4);
+  s.loopEnd = static_cast<std::uint32_t>(points);
+  return s;
+}
+
+// S3M's own forms in one song.
+modwriter::S3mModule S3mForms() {
+  modwriter::S3mModule m;
+  m.title = "s3m forms";
+  m.channelSettings.fill(0xFF);
+  m.channelSettings[0] = 0;     // left
+  m.channelSettings[1] = 9;     // right
+  m.channelSettings[3] = 0x10;  // an FM channel: no number
+  m.channelSettings[5] = 3;
+  m.channelSettings[31] = 12;
+  std::array<std::uint8_t, 32> pans{};
+  pans[0] = 0x2F;
+  pans[1] = 0x10;
+  m.panTable = pans;
+  m.orders = {0, 254, 1, 2, 255, 0};
+  m.patterns.resize(3);
+  for (int row = 0; row < 64; row += 2) {
+    m.patterns[0].at(row, 0) = {static_cast<std::uint8_t>(0x30 + row % 12), 1, 40, 0, 0};
+    m.patterns[0].at(row, 1) = {0x50, 2, 0xFF,
+                                modwriter::S3mCommand(static_cast<char>('A' + row % 26)),
+                                static_cast<std::uint8_t>(row * 5)};
+    m.patterns[1].at(row, 5) = {0x44, 3, 64, modwriter::S3mCommand('D'), 0x0F};
+    m.patterns[1].at(row, 31) = {0xFE, 0, 0xFF, 0, 0};
+  }
+  m.patterns[2].raw = std::vector<std::uint8_t>{0x20, 0x40, 0x01, 0x00, 0x81, 0x02};
+  m.samples.push_back(S3mWave(300, false, false, true));
+  m.samples.push_back(S3mWave(200, true, false, true));
+  m.samples.push_back(S3mWave(150, false, true, false));
+  m.samples.push_back(S3mWave(100, true, true, true));
+  modwriter::S3mSample empty;
+  empty.type = 0;
+  m.samples.push_back(empty);
+  modwriter::S3mSample fm;
+  fm.type = 2;
+  m.samples.push_back(fm);
+  m.flags = 0x50;  // Amiga limits, fast volume slides
+  m.instrumentsAt = 0x1200;
+  return m;
+}
+
+}  // namespace
+
+std::vector<SeedModule> WriterS3ms() {
+  std::vector<SeedModule> out;
+  const std::vector<std::pair<std::string, Module>> mods = {
+      {"plain4", Plain(4, "plain")},     {"1chn", Plain(1, "one")}, {"16ch", Plain(16, "sixteen")},
+      {"32ch", Plain(32, "thirty-two")}, {"effects", Effects()},    {"jumps", Jumps()},
+      {"samples", ManySamples()}};
+  for (const auto& [name, m] : mods)
+    out.push_back({name + ".s3m", S3mFile(modwriter::S3mFromMod(m))});
+  out.push_back({"forms.s3m", S3mFile(S3mForms())});
   return out;
 }
 

@@ -16,6 +16,11 @@ struct SeedModule {
 };
 
 std::vector<SeedModule> WriterModules();
+// The same music as S3M files, and S3M's own forms: 16-bit and stereo samples, channels left
+// out and FM channels, a pan table, skipped and ending orders, empty and FM instruments, headers
+// far into the file, and packed patterns that end early. Each file is at least the 1084 bytes
+// of the loader's first read.
+std::vector<SeedModule> WriterS3ms();
 // "1.mod" and "2.mod" as the build writes them from their scores in `sourceDir`.
 std::vector<SeedModule> BundledTunes(const std::string& sourceDir);
 
