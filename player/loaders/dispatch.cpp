@@ -68,7 +68,11 @@ std::uint16_t LoadModuleFile(std::string_view name, std::uint32_t startOffset,
     ReleaseStores();
   }
   CloseModuleFile();
-  if (loader.result == kLoadOk) FixupPass();
+  // Also after a load cut short: the point behind each sample otherwise holds the extra unit
+  // of its DMA transfer (a byte of the scratch area from behind the data read, an old song's or,
+  // for unsigned data, one flipped to full scale), which the card plays as the neighbour of the
+  // last point on every pass of a loop.
+  if (loader.result == kLoadOk || loader.result == kLoadPartial) FixupPass();
   return loader.result;
 }
 

@@ -76,8 +76,10 @@ TEST(ShortFileTest, WhatWasNotReadIsEmptyPatternsSilentSamplesAndSilence) {
       EXPECT_EQ(filled, 0) << "cells that the file never held";
       const InstrumentSummary first = SummarizeInstrument(0);
       ASSERT_EQ(first.sampleCount, 1);
+      // The points and the one behind them, which the card reads as the last point's
+      // neighbour on every pass of the loop.
       int nonZero = 0;
-      for (std::uint32_t i = 0; i < first.sample.end; ++i) {
+      for (std::uint32_t i = 0; i <= first.sample.end; ++i) {
         nonZero += pc.gus()->DramByte(first.sample.cardAddress + i) != 0;
       }
       EXPECT_EQ(nonZero, 0) << "sample points that the file never held";

@@ -1,5 +1,6 @@
-// Damaged and hostile MOD files, one row each: the load result, and what plays for two seconds
-// after it (heard or silent), with the detail of the song model the row is about.
+// Damaged and hostile modules, a table per format with one damage a row: the load result, and
+// what plays for the two seconds after it (heard or silent), with the detail of the song model
+// the row is about.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "player/loaders/song_model.h"
 #include "tests/player/player_pc.h"
 #include "tools/modwriter/mod_writer.h"
+#include "tools/modwriter/s3m_writer.h"
 
 namespace player {
 namespace {
@@ -52,7 +54,7 @@ struct Outcome {
 // right after the load.
 Outcome LoadAndPlay(const Bytes& bytes, const std::function<void()>& check) {
   player_test::PlayerPc pc;
-  pc.WriteFile("bad.mod", bytes);
+  pc.WriteFile("bad.mod", bytes);  // the name does not matter: the loaders go by content
   Outcome out;
   pc.Run([&] {
     SetPlayerIrq(UltrasndIrq());
@@ -74,14 +76,24 @@ Outcome LoadAndPlay(const Bytes& bytes, const std::function<void()>& check) {
   return out;
 }
 
-TEST(ModBadInputTest, EachDamageHasItsResultAndWhatPlays) {
-  struct Row {
-    const char* damage;
-    std::function<Bytes()> file;
-    int result;
-    bool heard;
-    std::function<void()> check;
-  };
+struct Row {
+  const char* damage;
+  std::function<Bytes()> file;
+  int result;
+  bool heard;
+  std::function<void()> check;
+};
+
+void RunRows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.damage);
+    const Outcome out = LoadAndPlay(row.file(), row.check);
+    EXPECT_EQ(out.result, row.result);
+    EXPECT_EQ(out.heard, row.heard);
+  }
+}
+
+TEST(BadInputTest, ModDamageHasItsResultAndWhatPlays) {
   const Bytes base = modwriter::WriteMod(Base());
   auto patched = [base](std::function<void(Bytes&)> patch) {
     return [base, patch] {
@@ -178,12 +190,132 @@ TEST(ModBadInputTest, EachDamageHasItsResultAndWhatPlays) {
       // Only the header.
       {"header only", patched([](Bytes& b) { b.resize(1084); }), 6, false, {}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.damage);
-    const Outcome out = LoadAndPlay(row.file(), row.check);
-    EXPECT_EQ(out.result, row.result);
-    EXPECT_EQ(out.heard, row.heard);
+  RunRows(rows);
+}
+
+// Two patterns played in turn, each with a note of instrument 1 on four channels at row 0 and a
+// break at row 1; a looped square wave.
+modwriter::S3mModule S3mBase() {
+  modwriter::S3mModule m;
+  m.title = "s3m base";
+  m.orders = {0, 1};
+  m.patterns.resize(2);
+  for (int p = 0; p < 2; ++p) {
+    for (int c = 0; c < 4; ++c) m.patterns[p].at(0, c) = {0x40, 1, 0xFF, 0, 0};
+    m.patterns[p].at(1, 0) = {0xFF, 0, 0xFF, modwriter::S3mCommand('C'), 0};
   }
+  modwriter::S3mSample s;
+  s.name = "square";
+  s.data = modwriter::UnsignedPoints(modwriter::SquareWave(64, 100));
+  s.loop = true;
+  s.loopEnd = 64;
+  m.samples.push_back(s);
+  return m;
+}
+
+Bytes S3mFile(const modwriter::S3mModule& m) {
+  Bytes b = modwriter::WriteS3m(m);
+  if (b.size() < 1084) b.resize(1084, 0);
+  return b;
+}
+
+void PutLe16(Bytes& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
+  PutLe16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
+  PutLe16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+TEST(BadInputTest, S3mDamageHasItsResultAndWhatPlays) {
+  const Bytes base = S3mFile(S3mBase());
+  // The first instrument header and the first pattern, by their parapointers.
+  const std::size_t lists = 0x60 + 2;
+  const std::size_t instrument = (base[lists] | (base[lists + 1] << 8)) * 16u;
+  const std::size_t pattern = (base[lists + 2] | (base[lists + 3] << 8)) * 16u;
+  auto patched = [base](std::function<void(Bytes&)> patch) {
+    return [base, patch] {
+      Bytes b = base;
+      patch(b);
+      return b;
+    };
+  };
+  auto withModule = [](std::function<void(modwriter::S3mModule&)> change) {
+    return [change] {
+      modwriter::S3mModule m = S3mBase();
+      change(m);
+      return S3mFile(m);
+    };
+  };
+  const std::vector<Row> rows = {
+      // Orders beyond what the header buffer holds beside the lists: the rest are not read, and
+      // the instrument list is looked for behind 2000 orders, past the end: no sample, silence.
+      {"order count 2000", patched([](Bytes& b) { PutLe16(b, 0x20, 2000); }), 6, false,
+       [] { EXPECT_LE(song.orderCount, 256); }},
+      {"pattern count 300", patched([](Bytes& b) { PutLe16(b, 0x24, 300); }), 6, true,
+       [] { EXPECT_EQ(song.patternCount, 2); }},
+      // Every order the end mark: an empty order list, which (as a MOD's song length 0) still
+      // plays the first pattern.
+      {"every order 255", patched([](Bytes& b) { b[0x60] = b[0x61] = 0xFF; }), 0, true,
+       [] { EXPECT_EQ(song.orderCount, 0); }},
+      // No channel in use: nothing plays.
+      {"every channel off", patched([](Bytes& b) { std::memset(&b[0x40], 0xFF, 32); }), 0, false,
+       [] { EXPECT_EQ(song.channelCount, 0); }},
+      // Header values at their edges: speed 0 plays at 6, a tempo of 32 or less at 127.
+      {"global volume 255, speed 0, tempo 0",
+       patched([](Bytes& b) { b[0x30] = 0xFF, b[0x31] = 0, b[0x32] = 0; }), 0, true,
+       [] { EXPECT_EQ(song.initialTempo, 127); }},
+      // A sample of no points plays nothing; one of 2^32 - 1 points cannot be placed and is left
+      // out (its data is never read).
+      {"sample of 0 points",
+       patched([instrument](Bytes& b) { PutLe32(b, instrument + 0x10, 0); }),
+       0,
+       false,
+       {}},
+      {"sample of FFFFFFFFh points", patched([instrument](Bytes& b) {
+         PutLe32(b, instrument + 0x10, 0xFFFFFFFF);
+         b[instrument + 0x1F] = 0;  // no loop: all of it is wanted
+       }),
+       0, false, [] { EXPECT_EQ(InstrumentSampleCount(0), 0); }},
+      // A loop that begins behind its end plays once, whole.
+      {"loop begin past the loop end",
+       patched([instrument](Bytes& b) { PutLe32(b, instrument + 0x14, 5000); }), 0, true,
+       [] { EXPECT_EQ(SummarizeInstrument(0).sample.loopMode, 0); }},
+      // The data parapointer's high byte sends it beyond the file: silence.
+      {"sample data beyond 1 MiB",
+       patched([instrument](Bytes& b) { b[instrument + 0x0D] = 0x10; }),
+       6,
+       false,
+       {}},
+      // Packed data that says it is longer than the file, or shorter than its own length word.
+      {"pattern length past the end",
+       patched([pattern](Bytes& b) { PutLe16(b, pattern, 0x3000); }),
+       6,
+       true,
+       {}},
+      // (The first pattern then has no break and its 64 empty rows outlast the two seconds.)
+      {"pattern length 1", patched([pattern](Bytes& b) { PutLe16(b, pattern, 1); }), 0, false,
+       [] {
+         std::array<PatternCell, kMaxChannels> cells;
+         ASSERT_TRUE(ReadRow(0, 0, cells));
+         EXPECT_EQ(cells[0].note, kNoNote);
+       }},
+      // Samples that need more than the card's megabyte: those that do not fit are left out.
+      {"20 samples of 60000 points", withModule([](modwriter::S3mModule& m) {
+         modwriter::S3mSample big = m.samples[0];
+         big.data.assign(60000, 0xC0);
+         big.loop = false;
+         m.samples.assign(20, big);
+       }),
+       0, true,
+       [] {
+         int placed = 0;
+         for (int i = 0; i < 20; ++i) placed += InstrumentSampleCount(i);
+         EXPECT_EQ(placed, 17);  // 17 x 60001 bytes fit in 1 MiB, 18 do not
+       }},
+  };
+  RunRows(rows);
 }
 
 }  // namespace
