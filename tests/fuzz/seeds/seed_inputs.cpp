@@ -66,6 +66,10 @@ std::map<std::string, Input> OptionSeeds() {
                             "22050", "--amplification", "48", "--separation", "-128", "--pc-timer",
                             "--no-dma", "--ultrasnd", ""});
   seeds["info"] = line({"--info", "--dump", "x.mod", "--loops", "3"});
+  seeds["playlist"] =
+      line({"a.mod", "b.s3m", "c.xm", "--shuffle", "--seed", "9", "--mute", "1,3-4",
+            "--start-order", "2", "--fade", "0.5", "--gain", "-6", "-q", "--raw", "--render", "-"});
+  seeds["export"] = line({"--export-text", "out", "--content", "shit.stf", "--dir", "run"});
   return seeds;
 }
 
