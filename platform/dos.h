@@ -118,6 +118,9 @@ class Dos {
     std::filesystem::path path;
     bool exists = false;
     bool shared = false;  // found in the shared directory while a private one is in use
+    // A symbolic link in the directory whose file lies elsewhere: read where it is, never
+    // written through.
+    bool linkedOut = false;
   };
   // A memory service's outcome: error 0 and a segment, or an error (with the largest size
   // available for error 8).

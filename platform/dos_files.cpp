@@ -99,15 +99,15 @@ Dos::Lookup Dos::FindIn(const std::filesystem::path& directory, const std::strin
   if (found.empty()) return Lookup{0, directory / name, false};
 
   const std::filesystem::path path = directory / found;
+  Lookup lookup{0, path, true};
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    // A link is followed only as long as it stays inside the directory.
+    // A link that sits in the directory is followed wherever it points (a user links a tune
+    // in); a file it reaches outside the directory is only read, never written or replaced.
     const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
     const std::filesystem::path inside = target.lexically_relative(directory);
-    if (ec || inside.empty() || *inside.begin() == ".." || inside == ".") {
-      return Lookup{dos_error::kPathNotFound, {}, false};
-    }
+    lookup.linkedOut = ec || inside.empty() || *inside.begin() == ".." || inside == ".";
   }
-  return Lookup{0, path, true};
+  return lookup;
 }
 
 Dos::Lookup Dos::Resolve(FarPtr name_at) {
@@ -182,6 +182,9 @@ void Dos::Create(Regs& r) {
   const int number = FreeHandle();
   if (number < 0) return SetResult(r, dos_error::kTooManyOpenFiles, 0);
 
+  // Replacing a file outside the directory through a link is refused; with a private directory
+  // the new file is the run's own, as for any shared file.
+  if (found.linkedOut && !found.shared) return SetResult(r, dos_error::kAccessDenied, 0);
   int fd = -1;
   if (found.exists && found.shared) {
     struct stat st {};
@@ -224,9 +227,15 @@ void Dos::Open(Regs& r) {
   // Directories, devices and pipes are not files a program can open here.
   if (!S_ISREG(st.st_mode)) return SetResult(r, dos_error::kAccessDenied, 0);
   if (access != 0 && IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
+  if (access != 0 && found.linkedOut && private_.empty()) {
+    return SetResult(r, dos_error::kAccessDenied, 0);
+  }
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  int fd = ::open(found.path.c_str(), kFlags[access] | O_CLOEXEC | O_NOCTTY);
-  bool copy_on_write = false;
+  // Through a link that leads out of the directory the file is read where it is; the first
+  // write copies it into the run's own directory.
+  const int flags = found.linkedOut ? O_RDONLY : kFlags[access];
+  int fd = ::open(found.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  bool copy_on_write = found.linkedOut && access != 0;
   if (fd < 0 && access != 0 && found.shared &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A shared file the user cannot write (an installed copy): read where it is until the

@@ -49,16 +49,17 @@ namespace {
 constexpr platform::VirtualTime kStep = platform::kNanosPerSecond / 50;  // 20 ms
 constexpr double kSeekSeconds = 10;
 
-// Where the emulated DOS finds the module: its own directory under its own name, or, for a
-// name DOS cannot be given, a copy under a plain name in a private directory.
+// Where the emulated DOS finds the module: its own directory under its own name (a symbolic
+// link there is followed), or, for a name DOS cannot be given, a link under a plain name in a
+// private directory, so the file is read where it is and never copied.
 struct ModuleLocation {
   fs::path directory;
   std::string dosName;
-  fs::path copyDirectory;  // removed at the end when not empty
+  fs::path linkDirectory;  // removed at the end (the link in it, never what it names)
 
   ~ModuleLocation() {
     std::error_code ignored;
-    if (!copyDirectory.empty()) fs::remove_all(copyDirectory, ignored);
+    if (!linkDirectory.empty()) fs::remove_all(linkDirectory, ignored);
   }
 };
 
@@ -82,11 +83,15 @@ std::unique_ptr<ModuleLocation> Locate(const fs::path& module) {
       throw std::runtime_error("cannot make a temporary directory in " +
                                fs::temp_directory_path().string());
     }
-    location->copyDirectory = pattern;
+    location->linkDirectory = pattern;
     location->dosName = "MODULE.MOD";
-    fs::copy_file(absolute, location->copyDirectory / location->dosName,
-                  fs::copy_options::overwrite_existing);
-    location->directory = location->copyDirectory;
+    std::error_code ec;
+    fs::create_symlink(absolute, location->linkDirectory / location->dosName, ec);
+    if (ec) {
+      throw std::runtime_error("cannot make a link in " + location->linkDirectory.string() + ": " +
+                               ec.message());
+    }
+    location->directory = location->linkDirectory;
   }
   return location;
 }

@@ -122,7 +122,6 @@ TEST_F(DosTest, RefusedNamesGetTheirDosErrorAndTouchNothing) {
   PutHostFile(dir_.path() / "ro.dat", "read-only", /*read_only=*/true);
   PutHostFile(dir_.path() / "rw.dat", "writable");
   fs::create_directory(dir_.path() / "sub");
-  fs::create_symlink(outside, dir_.path() / "link.dat");
   const std::string escape = "../" + outside.filename().string();
 
   enum Op { kOpen0, kOpen1, kOpen2, kCreate, kCreateDirectory, kDelete };
@@ -150,8 +149,6 @@ TEST_F(DosTest, RefusedNamesGetTheirDosErrorAndTouchNothing) {
       {kCreate, "C:X", dos_error::kPathNotFound},
       {kOpen0, (dir_.path() / "rw.dat").string(), dos_error::kPathNotFound},
       {kDelete, outside.string(), dos_error::kPathNotFound},
-      {kOpen2, "link.dat", dos_error::kPathNotFound},
-      {kDelete, "link.dat", dos_error::kPathNotFound},
       {kOpen0, "", dos_error::kPathNotFound},
       {kCreate, std::string(300, 'a'), dos_error::kPathNotFound},
       {kCreateDirectory, "new.dat", dos_error::kAccessDenied},
@@ -369,6 +366,66 @@ TEST_F(DosTest, AFullDiskGivesShortWritesNotErrors) {
   HandleCall(0x3E, h);
   EXPECT_FALSE(Delete("out.dat").carry());
   EXPECT_EQ(WriteBytes(Create("again.dat").ax, "0123456789").ax, 10);
+}
+
+// A symbolic link that sits in the directory is followed wherever it points (a user links a
+// tune in) and reads its file's bytes; the file behind a link that leads out of the directory
+// is never written or replaced through it (error 5), and with a private directory a write goes
+// to the run's own copy. Names with a path, a drive or ".." still get error 3.
+TEST_F(DosTest, LinksInTheDirectoryAreReadWhereverTheyPoint) {
+  TempDir elsewhere{"krol-dos-elsewhere"};
+  PutHostFile(elsewhere.path() / "tune.mod", "music");
+  PutHostFile(elsewhere.path() / "My Tune é.mod", "other music");
+  fs::create_directory(dir_.path() / "sub");
+  PutHostFile(dir_.path() / "sub" / "inside.dat", "inside");
+  fs::create_symlink(elsewhere.path() / "tune.mod", dir_.path() / "1.mod");
+  fs::create_symlink(elsewhere.path() / "My Tune é.mod", dir_.path() / "2.mod");
+  fs::create_symlink(dir_.path() / "sub" / "inside.dat", dir_.path() / "near.dat");
+  fs::create_symlink(elsewhere.path() / "missing.mod", dir_.path() / "3.xm");
+
+  struct Read {
+    const char* name;
+    const char* contents;
+  };
+  for (const Read c : {Read{"1.MOD", "music"}, {"2.mod", "other music"}, {"near.dat", "inside"}}) {
+    SCOPED_TRACE(c.name);
+    const Regs r = Open(c.name, 0);
+    ASSERT_FALSE(r.carry());
+    EXPECT_EQ(ReadBytes(r.ax, 20), c.contents);
+    HandleCall(0x3E, r.ax);
+  }
+  EXPECT_EQ(Open("3.xm", 0).ax, dos_error::kFileNotFound);  // the link leads nowhere
+  EXPECT_EQ(Open("1.mod", 2).ax, dos_error::kAccessDenied);
+  EXPECT_EQ(Open("1.mod", 1).ax, dos_error::kAccessDenied);
+  EXPECT_EQ(Create("1.mod").ax, dos_error::kAccessDenied);
+  // A link that stays inside the directory is the file itself.
+  Regs r = Open("near.dat", 2);
+  ASSERT_FALSE(r.carry());
+  WriteBytes(r.ax, "IN");
+  HandleCall(0x3E, r.ax);
+  EXPECT_EQ(HostContents(dir_.path() / "sub" / "inside.dat"), "INside");
+  for (const std::string& name :
+       {std::string("sub/inside.dat"), std::string("sub\\inside.dat"), std::string("C:1.mod"),
+        "../" + dir_.path().filename().string() + "/1.mod",
+        (elsewhere.path() / "tune.mod").string()}) {
+    EXPECT_EQ(Open(name, 0).ax, dos_error::kPathNotFound) << name;
+  }
+  // Deleting the link removes the link, never the file it names.
+  EXPECT_FALSE(Delete("1.mod").carry());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_.path() / "1.mod")));
+  EXPECT_EQ(HostContents(elsewhere.path() / "tune.mod"), "music");
+
+  TempDir own{"krol-dos-own"};
+  DosConfig config;
+  config.private_directory = own.path();
+  Boot(config);
+  r = Open("2.mod", 2);
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(ReadBytes(r.ax, 5), "other");
+  WriteBytes(r.ax, "!");
+  HandleCall(0x3E, r.ax);
+  EXPECT_EQ(HostContents(elsewhere.path() / "My Tune é.mod"), "other music");
+  EXPECT_EQ(HostContents(own.path() / "2.mod"), "other!music");
 }
 
 // ---- Memory blocks ----

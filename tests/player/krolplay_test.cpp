@@ -151,7 +151,7 @@ TEST_F(KrolplayTest, AnyHostFileNamePlaysAndNoCopyIsLeftBehind) {
   upper.title = "upper";
   modwriter::Module lower = upper;
   lower.title = "lower";
-  // x.mod differs from X.MOD only in case; some names need a copy under a name DOS can take.
+  // x.mod differs from X.MOD only in case; some names need a link under a name DOS can take.
   const char* const names[] = {"my song.mod", "a\\b.mod", "c:d.mod", "\xc3\x86\xc3\x98.mod",
                                "two..dots",   "X.MOD",    "x.mod"};
   for (const char* name : names) {
@@ -166,6 +166,33 @@ TEST_F(KrolplayTest, AnyHostFileNamePlaysAndNoCopyIsLeftBehind) {
         << out_;
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
   }
+}
+
+// A module given through a symbolic link (to a name with spaces and non-ASCII letters, in
+// another directory) plays as the file's bytes; a huge file under a name DOS cannot take is
+// read where it is, not copied: with the file size limited to 32 KiB, any copy would fail.
+TEST_F(KrolplayTest, LinksAndNamesDosCannotTakeAreReadWhereTheyAre) {
+  fs::create_directory(dir_ / "elsewhere");
+  modwriter::Module m = player_test::EveryChannelPlays(4);
+  m.title = "linked";
+  Write("elsewhere/My Tune \xc3\x86.mod", modwriter::WriteMod(m));
+  fs::create_symlink(dir_ / "elsewhere" / "My Tune \xc3\x86.mod", dir_ / "link.mod");
+  fs::create_symlink(dir_ / "link.mod", dir_ / "a\\link:to a link.mod");
+  fs::create_directory(dir_ / "tmp");
+  for (const char* name : {"link.mod", "a\\link:to a link.mod"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run(Path(name) + " --info", "TMPDIR=" + Path("tmp") + " "), 0) << err_;
+    EXPECT_NE(out_.find("title:        linked"), std::string::npos) << out_;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+  }
+
+  { std::ofstream(dir_ / "huge:file.bin").put('x'); }
+  fs::resize_file(dir_ / "huge:file.bin", std::uintmax_t{2} << 30);  // sparse: 2 GiB of zeros
+  EXPECT_EQ(Run(Path("huge:file.bin") + " --info",
+                "trap '' XFSZ; ulimit -f 64; TMPDIR=" + Path("tmp") + " "),
+            4)
+      << err_;
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 TEST_F(KrolplayTest, AnUltrasndThatNamesNoCardWarnsOfTheSilence) {
