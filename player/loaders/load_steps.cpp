@@ -96,9 +96,11 @@ std::uint32_t ReadPiece(std::uint32_t bytes, std::optional<std::uint8_t> unreadF
   } else if (bytes != 0) {
     got = ReadModule(kScratch, static_cast<std::uint16_t>(bytes));
   }
-  if (unreadFill) {
+  // A short read leaves zeros; a piece not read at all holds the last one's bytes until filled.
+  if (unreadFill || ended) {
     const std::uint32_t physical = kScratch.Linear();
-    for (std::uint32_t i = got; i < bytes; ++i) pc::PokePhysical(physical + i, *unreadFill);
+    const std::uint8_t fill = unreadFill.value_or(0);
+    for (std::uint32_t i = got; i < bytes; ++i) pc::PokePhysical(physical + i, fill);
   }
   return got;
 }
