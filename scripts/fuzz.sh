@@ -4,14 +4,14 @@
 # runs the target for SECONDS with one worker per core ($KROL_FUZZ_WORKERS to choose). A
 # crashing or hanging input is minimised and kept as tests/fuzz/cases/TARGET/KIND-HASH, which the
 # ordinary test suite then runs; the script exits 1 when it found one.
-#   scripts/fuzz.sh TARGET SECONDS        TARGET: mod s3m magazine script options
+#   scripts/fuzz.sh TARGET SECONDS        TARGET: mod s3m xm magazine script options
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # All of it in one function, which bash reads whole before it runs: editing this file while a
 # long run goes on cannot change what that run does next.
 main() {
-  targets=(mod s3m magazine script options)
+  targets=(mod s3m xm magazine script options)
   usage() {
     echo "usage: scripts/fuzz.sh TARGET SECONDS   (TARGET: ${targets[*]})" >&2
     exit 2
@@ -25,7 +25,7 @@ main() {
   # Per target: the longest input and the time one input may take before it counts as a hang
   # (two seconds of music or a whole walk of the magazine, under the sanitizers).
   case $target in
-    mod | s3m) max_len=200000 timeout=60 ;;
+    mod | s3m | xm) max_len=200000 timeout=60 ;;
     magazine) max_len=40000 timeout=120 ;;
     script) max_len=4096 timeout=10 ;;
     options) max_len=1024 timeout=10 ;;

@@ -1,8 +1,9 @@
 // Every bundled tune and every module of the writer's seed sets, cut at a spread of lengths:
 // each loads with the result its length gives (4 while the signature is not all there: the MOD
-// tag at 1080, "SCRM" at 44; 6 while anything the module holds is missing; 0 when whole), then
-// plays two seconds, stops and frees with the machine as it was (the module fuzz target's run
-// and checks).
+// tag at 1080, "SCRM" at 44, "Extended Module:" at 0; 5 for an XM cut before its version word;
+// 6 while anything the module holds is missing, or the file is shorter than the first read of
+// 1084 bytes; 0 when whole), then plays two seconds, stops and frees with the machine as it was
+// (the module fuzz target's run and checks).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace {
 constexpr std::size_t kHeaderBytes = 1084;
 constexpr std::size_t kModSignatureEnd = 1084;
 constexpr std::size_t kS3mSignatureEnd = 48;
+constexpr std::size_t kXmSignatureEnd = 16;
+// An XM cut before its version word reads it as 0: a version below 0104h, result 5.
+constexpr std::size_t kXmVersionEnd = 60;
 
 std::uint32_t Word(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8);
@@ -60,6 +64,15 @@ std::size_t S3mBytesRead(const std::vector<std::uint8_t>& b) {
 std::set<std::size_t> CutLengths(const std::vector<std::uint8_t>& module) {
   const std::size_t size = module.size();
   std::set<std::size_t> cuts = {0,
+                                15,
+                                16,
+                                17,
+                                58,
+                                59,
+                                60,
+                                61,
+                                336,
+                                337,
                                 1,
                                 19,
                                 20,
@@ -87,7 +100,8 @@ TEST(TruncationSweepTest, EveryCutLoadsWithItsResultPlaysAndFreesCleanly) {
   struct Sweep {
     SeedModule module;
     std::size_t signatureEnd;
-    std::size_t bytesRead;  // a MOD load reads its whole file
+    std::size_t bytesRead;  // a MOD or XM load reads its whole file
+    std::size_t versionEnd = 0;
   };
   std::vector<Sweep> sweeps;
   for (SeedModule& m : WriterModules()) sweeps.push_back({m, kModSignatureEnd, m.bytes.size()});
@@ -95,11 +109,17 @@ TEST(TruncationSweepTest, EveryCutLoadsWithItsResultPlaysAndFreesCleanly) {
     sweeps.push_back({m, kModSignatureEnd, m.bytes.size()});
   }
   for (SeedModule& m : WriterS3ms()) sweeps.push_back({m, kS3mSignatureEnd, S3mBytesRead(m.bytes)});
+  for (SeedModule& m : WriterXms()) {
+    sweeps.push_back({m, kXmSignatureEnd, m.bytes.size(), kXmVersionEnd});
+  }
   int runs = 0;
   for (const Sweep& s : sweeps) {
     ASSERT_LE(s.bytesRead, s.module.bytes.size()) << s.module.name;
     for (std::size_t cut : CutLengths(s.module.bytes)) {
-      const int expected = cut < s.signatureEnd ? 4 : (cut < s.bytesRead ? 6 : 0);
+      const int expected = cut < s.signatureEnd                        ? 4
+                           : cut < s.versionEnd                        ? 5
+                           : cut < std::max(s.bytesRead, kHeaderBytes) ? 6
+                                                                       : 0;
       EXPECT_EQ(RunModuleFile(s.module.bytes.data(), cut), expected)
           << s.module.name << " cut at " << cut;
       ++runs;

@@ -76,7 +76,7 @@ std::map<std::string, Input> OptionSeeds() {
 }  // namespace
 
 std::vector<std::string> TargetNames() {
-  return {"mod", "s3m", "magazine", "script", "options"};
+  return {"mod", "s3m", "xm", "magazine", "script", "options"};
 }
 
 std::map<std::string, Input> SeedInputs(const std::string& target, const std::string& sourceDir) {
@@ -91,6 +91,11 @@ std::map<std::string, Input> SeedInputs(const std::string& target, const std::st
     for (const SeedModule& m : WriterS3ms()) seeds[m.name] = m.bytes;
     return seeds;
   }
+  if (target == "xm") {
+    std::map<std::string, Input> seeds;
+    for (const SeedModule& m : WriterXms()) seeds[m.name] = m.bytes;
+    return seeds;
+  }
   if (target == "magazine") return MagazineSeeds();
   if (target == "script") return ScriptSeeds(sourceDir);
   if (target == "options") return OptionSeeds();
@@ -98,7 +103,8 @@ std::map<std::string, Input> SeedInputs(const std::string& target, const std::st
 }
 
 int RunTarget(const std::string& target, const Input& input) {
-  if (target == "mod" || target == "s3m") return RunModuleInput(input.data(), input.size());
+  if (target == "mod" || target == "s3m" || target == "xm")
+    return RunModuleInput(input.data(), input.size());
   if (target == "magazine") return RunMagazineInput(input.data(), input.size());
   if (target == "script") return RunScriptInput(input.data(), input.size());
   if (target == "options") return RunOptionsInput(input.data(), input.size());

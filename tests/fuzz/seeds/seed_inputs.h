@@ -12,7 +12,7 @@ namespace krol_fuzz {
 
 using Input = std::vector<std::uint8_t>;
 
-// The fuzz targets, by name: mod, s3m, magazine, script, options.
+// The fuzz targets, by name: mod, s3m, xm, magazine, script, options.
 std::vector<std::string> TargetNames();
 
 // Named seed inputs of `target`; `sourceDir` is the repository.

@@ -6,6 +6,8 @@
 #include "tools/modwriter/mod_writer.h"
 #include "tools/modwriter/s3m_writer.h"
 #include "tools/modwriter/score.h"
+#include "tools/modwriter/startup_tune.h"
+#include "tools/modwriter/xm_writer.h"
 
 namespace krol_fuzz {
 
@@ -215,6 +217,109 @@ std::vector<SeedModule> WriterS3ms() {
   for (const auto& [name, m] : mods)
     out.push_back({name + ".s3m", S3mFile(modwriter::S3mFromMod(m))});
   out.push_back({"forms.s3m", S3mFile(S3mForms())});
+  return out;
+}
+
+namespace {
+
+modwriter::XmSample XmWave(int points, bool sixteenBit, std::uint8_t loopType) {
+  modwriter::XmSample s;
+  s.name = "xm wave";
+  s.sixteenBit = sixteenBit;
+  for (int i = 0; i < points; ++i) {
+    const int v = (i * 37) % 200 - 100;
+    s.data.push_back(static_cast<std::int16_t>(sixteenBit ? v * 250 : v));
+  }
+  s.loopType = loopType;
+  s.loopStart = loopType != 0 ? static_cast<std::uint32_t>(points / 4) : 0;
+  s.loopLength = loopType != 0 ? static_cast<std::uint32_t>(points / 2) : 0;
+  return s;
+}
+
+modwriter::XmModule XmPlain(int channels, const char* title) {
+  modwriter::XmModule m;
+  m.title = title;
+  m.channels = channels;
+  m.orders = {0};
+  m.patterns.emplace_back(64, channels);
+  for (int row = 0; row < 64; row += 4) {
+    for (int c = 0; c < channels; ++c) {
+      m.patterns[0].at(row, c) =
+          modwriter::XmNote(static_cast<std::uint8_t>(37 + (row / 4 + c) % 24), 1);
+    }
+  }
+  modwriter::XmInstrument in;
+  in.name = "plain";
+  in.keymap = modwriter::UniformKeymap(0);
+  in.samples.push_back(XmWave(64, false, 1));
+  m.instruments.push_back(in);
+  return m;
+}
+
+// XM's own forms in one song: a two-sample keymap, 16-bit and ping-pong samples, envelopes with
+// sustain and loop, fade-out and auto-vibrato, patterns of 1 and 256 rows, unpacked and empty
+// ones, key off, the volume column and every effect letter, Amiga frequencies.
+modwriter::XmModule XmForms() {
+  modwriter::XmModule m = XmPlain(6, "xm forms");
+  m.linearFrequencies = false;
+  m.restart = 1;
+  m.patterns.emplace_back(1, 6);
+  m.patterns.emplace_back(256, 6);
+  m.patterns.emplace_back(32, 6);
+  m.patterns.emplace_back(16, 6);
+  m.patterns[3].form = modwriter::XmPatternForm::kUnpacked;
+  m.patterns[4].form = modwriter::XmPatternForm::kNoData;
+  m.orders = {0, 1, 2, 3, 4, 2};
+  m.patterns[1].at(0, 0) = modwriter::XmNote(97, 0);
+  const char letters[] = "0123456789ABCDEFGHKLPRTX";
+  for (int row = 0; row < 256; ++row) {
+    modwriter::XmCell& c = m.patterns[2].at(row, row % 6);
+    c = modwriter::XmEffect(letters[row % (sizeof letters - 1)],
+                            static_cast<std::uint8_t>(row * 7));
+    c.note = static_cast<std::uint8_t>(1 + row % 97);
+    c.instrument = static_cast<std::uint8_t>(1 + row % 3);
+    c.volume = static_cast<std::uint8_t>(0x10 + row % 0xF0);
+  }
+  for (int row = 0; row < 32; ++row) m.patterns[3].at(row, 1) = modwriter::XmNote(49, 2, 0x40);
+  modwriter::XmInstrument keys;
+  keys.name = "keys";
+  for (int n = 0; n < 96; ++n) keys.keymap[n] = n < 48 ? 0 : 1;
+  keys.samples.push_back(XmWave(300, true, 2));
+  keys.samples.push_back(XmWave(200, false, 1));
+  keys.samples[1].relativeNote = -12;
+  keys.samples[1].finetune = -100;
+  keys.samples[1].pan = 20;
+  keys.volume.on = keys.volume.sustain = keys.volume.loop = true;
+  keys.volume.points = {{0, 0}, {4, 64}, {10, 40}, {20, 50}, {40, 0}};
+  keys.volume.sustainPoint = 2;
+  keys.volume.loopStart = 1;
+  keys.volume.loopEnd = 3;
+  keys.panning.on = true;
+  keys.panning.points = {{0, 0}, {8, 64}, {16, 32}};
+  keys.fadeout = 0x400;
+  keys.vibratoType = 1;
+  keys.vibratoSweep = 10;
+  keys.vibratoDepth = 8;
+  keys.vibratoRate = 20;
+  m.instruments.push_back(keys);
+  modwriter::XmInstrument empty;
+  empty.name = "no samples";
+  m.instruments.push_back(empty);
+  return m;
+}
+
+}  // namespace
+
+std::vector<SeedModule> WriterXms() {
+  std::vector<SeedModule> out;
+  auto add = [&out](const std::string& name, const modwriter::XmModule& m) {
+    out.push_back({name, modwriter::WriteXm(m)});
+  };
+  add("plain8.xm", XmPlain(8, "plain"));
+  add("1ch.xm", XmPlain(1, "one"));
+  add("32ch.xm", XmPlain(32, "thirty-two"));
+  add("forms.xm", XmForms());
+  add("3.xm", modwriter::StartupTune());
   return out;
 }
 

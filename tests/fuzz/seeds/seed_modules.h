@@ -21,6 +21,11 @@ std::vector<SeedModule> WriterModules();
 // far into the file, and packed patterns that end early. Each file is at least the 1084 bytes
 // of the loader's first read.
 std::vector<SeedModule> WriterS3ms();
+// XM files: plain songs of 1 to 32 channels, one with XM's own forms (a keymap over two
+// samples, 16-bit and ping-pong samples, envelopes with sustain and loop, fade-out, auto-vibrato,
+// patterns of 1 and 256 rows, unpacked and empty ones, key off, the volume column, Amiga
+// frequencies), and the magazine's start-up tune "3.xm".
+std::vector<SeedModule> WriterXms();
 // "1.mod" and "2.mod" as the build writes them from their scores in `sourceDir`.
 std::vector<SeedModule> BundledTunes(const std::string& sourceDir);
 
