@@ -14,6 +14,7 @@
 #include "tests/player/player_pc.h"
 #include "tools/modwriter/mod_writer.h"
 #include "tools/modwriter/s3m_writer.h"
+#include "tools/modwriter/xm_writer.h"
 
 namespace player {
 namespace {
@@ -314,6 +315,131 @@ TEST(BadInputTest, S3mDamageHasItsResultAndWhatPlays) {
          for (int i = 0; i < 20; ++i) placed += InstrumentSampleCount(i);
          EXPECT_EQ(placed, 17);  // 17 x 60001 bytes fit in 1 MiB, 18 do not
        }},
+  };
+  RunRows(rows);
+}
+
+// Four channels, two patterns played in turn with a note of instrument 1 on every channel at row
+// 0 and a break at row 1, one instrument with a looped square wave. Longer than the 1084 bytes
+// of the first read.
+modwriter::XmModule XmBase() {
+  modwriter::XmModule m;
+  m.title = "xm base";
+  m.channels = 4;
+  m.orders = {0, 1};
+  for (int p = 0; p < 2; ++p) {
+    m.patterns.emplace_back(64, 4);
+    for (int c = 0; c < 4; ++c) m.patterns[p].at(0, c) = modwriter::XmNote(49, 1);
+    m.patterns[p].at(1, 0) = modwriter::XmEffect('D', 0);
+  }
+  modwriter::XmInstrument in;
+  in.name = "square";
+  in.keymap = modwriter::UniformKeymap(0);
+  modwriter::XmSample s;
+  for (int i = 0; i < 1000; ++i)
+    s.data.push_back(static_cast<std::int16_t>(i % 64 < 32 ? 90 : -90));
+  s.loopType = 1;
+  s.loopLength = 1000;
+  in.samples.push_back(s);
+  m.instruments.push_back(in);
+  return m;
+}
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+
+// Where the parts of an XM file lie: the first pattern's header, the first instrument's header
+// and its first sample header.
+struct XmPlaces {
+  std::size_t pattern = 0, instrument = 0, sample = 0;
+};
+XmPlaces Places(const Bytes& b) {
+  XmPlaces at;
+  at.pattern = 60 + Le32(b, 60);
+  std::size_t pos = at.pattern;
+  const int patterns = b[70] | (b[71] << 8);
+  for (int p = 0; p < patterns; ++p) pos += Le32(b, pos) + (b[pos + 7] | (b[pos + 8] << 8));
+  at.instrument = pos;
+  at.sample = pos + Le32(b, pos);
+  return at;
+}
+
+TEST(BadInputTest, XmDamageHasItsResultAndWhatPlays) {
+  const Bytes base = modwriter::WriteXm(XmBase());
+  const XmPlaces at = Places(base);
+  auto patched = [base](std::function<void(Bytes&)> patch) {
+    return [base, patch] {
+      Bytes b = base;
+      patch(b);
+      return b;
+    };
+  };
+  const std::size_t envelope = at.instrument + 129;  // volume envelope points
+  const std::vector<Row> rows = {
+      // Packed pattern data that claims more bytes than the file holds, or fewer than its rows:
+      // what is not there reads as empty rows.
+      {"packed size past the end",
+       patched([at](Bytes& b) { PutLe16(b, at.pattern + 7, 0xFFFF); }),
+       6,
+       false,
+       {}},
+      {"packed size 1", patched([at](Bytes& b) { PutLe16(b, at.pattern + 7, 1); }), 6, false,
+       [] {
+         std::array<PatternCell, kMaxChannels> cells;
+         ASSERT_TRUE(ReadRow(0, 0, cells));
+         EXPECT_EQ(cells[1].note, kNoNote);
+       }},
+      // An order naming a pattern the file does not hold: it plays as empty rows.
+      {"order naming pattern 200", patched([](Bytes& b) { b[80 + 1] = 200; }), 0, true,
+       [] { EXPECT_EQ(song.orders[1], 200); }},
+      // A restart position beyond the song: the song starts again at its first order.
+      {"restart 200 of 2 orders", patched([](Bytes& b) { PutLe16(b, 66, 200); }), 0, true, {}},
+      // Loop points past the sample's end, a sample of no points, no samples at all.
+      {"loop start past the end",
+       patched([at](Bytes& b) { PutLe32(b, at.sample + 4, 5000); }),
+       0,
+       true,
+       {}},
+      {"loop length past the end",
+       patched([at](Bytes& b) { PutLe32(b, at.sample + 8, 0x7FFFFFFF); }),
+       0,
+       true,
+       {}},
+      // (the data behind a sample of no points is never read)
+      {"sample of 0 points", patched([at](Bytes& b) { PutLe32(b, at.sample, 0); }), 0, false, {}},
+      // Keymap entries naming samples the instrument does not have: no sample, silence.
+      {"keymap naming sample 15",
+       patched([at](Bytes& b) { std::memset(&b[at.instrument + 33], 15, 96); }),
+       0,
+       false,
+       {}},
+      // Envelope points that run backwards, and sustain and loop points beyond the count: the
+      // level stays at the first point's 0, and nothing is read past the twelve points.
+      {"envelope backwards, sustain and loop past its points",
+       patched([at, envelope](Bytes& b) {
+         for (int i = 0; i < 12; ++i) {
+           PutLe16(b, envelope + 4 * i, static_cast<std::uint16_t>(500 - 40 * i));
+           PutLe16(b, envelope + 4 * i + 2, static_cast<std::uint16_t>(i * 30));
+         }
+         b[at.instrument + 225] = 12;    // points
+         b[at.instrument + 227] = 200;   // sustain point
+         b[at.instrument + 228] = 100;   // loop start
+         b[at.instrument + 229] = 250;   // loop end
+         b[at.instrument + 233] = 0x07;  // on, sustain, loop
+       }),
+       0,
+       false,
+       {}},
+      // A relative note and finetune at their extremes on the highest note.
+      {"relative note +127, finetune -128",
+       patched([at](Bytes& b) {
+         b[at.sample + 16] = 0x7F;
+         b[at.sample + 13] = 0x80;
+       }),
+       0,
+       true,
+       {}},
   };
   RunRows(rows);
 }
