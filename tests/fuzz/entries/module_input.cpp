@@ -7,6 +7,8 @@
 #include "player/api/card.h"
 #include "player/api/playback.h"
 #include "player/api/player.h"
+#include "player/loaders/sample_upload.h"
+#include "player/loaders/song_model.h"
 #include "tests/fuzz/entries/fuzz_entries.h"
 #include "tests/fuzz/entries/machine_state.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +39,31 @@ void RequireCardQuiet(platform::Gus& card, bool played) {
     Require(card.MixControl() ==
                 (player::control.savedMixControl | player::kLineInputBit | player::kMicrophoneBit),
             "card mix control not restored");
+  }
+}
+
+// The song model a load leaves within the model's limits, and every placed sample inside card
+// memory with its fix-up point, its end within its length and a loop that starts before it.
+void RequireSaneSong() {
+  const player::SongModel& song = player::song;
+  Require(song.channelCount <= player::kMaxChannels && song.usedChannels <= player::kMaxChannels,
+          "channel counts beyond 32");
+  Require(song.orderCount <= player::kMaxOrders && song.patternCount <= player::kMaxPatterns,
+          "order or pattern count beyond 256");
+  Require(song.instrumentCount <= player::kMaxInstruments, "instrument count beyond the model");
+  for (int i = 0; i < song.instrumentCount; ++i) {
+    const int count = player::InstrumentSampleCount(i);
+    Require(count <= player::kMaxSamplesPerInstrument, "more than 16 samples in an instrument");
+    for (int n = 0; n < count; ++n) {
+      const player::SampleRecord r = player::ReadSampleRecord(player::SampleRecordAt(i, n));
+      const std::string which = "instrument " + std::to_string(i) + " sample " + std::to_string(n);
+      Require(r.end <= r.length, which + ": end beyond its length");
+      Require(r.loopMode == 0 || r.loopStart < r.end, which + ": loop starts at or behind its end");
+      if (r.cardAddress == player::kNoCardMemory) continue;
+      const std::uint32_t fixup = r.sampleKind == player::kSample16Bit ? 2 : 1;
+      Require(std::uint64_t{r.cardAddress} + r.end + fixup <= player::kCardMemoryBytes,
+              which + ": runs past card memory");
+    }
   }
 }
 
@@ -71,6 +98,8 @@ std::uint8_t RunModuleFile(const std::uint8_t* data, std::size_t size) {
     RequireRestored(before, pc, "by LoadModule");
     if (result == 3 || result == 4 || result == 5) {
       Require(LargestFreeParagraphs() == freeBefore, "a failed load kept a DOS block");
+    } else {
+      RequireSaneSong();
     }
 
     player::StartPlayback(255, 0, useCardTimer);
