@@ -1,7 +1,9 @@
 # Fails when a file of the program (shell/ display/ magazine/ player/) or of the emulated
 # platform (platform/) includes the host layer, a launcher or a host library: the program sees
 # the machine only through the platform, and the platform knows nothing of the host. Also
-# fails when display/ or magazine/ include the shell, which sits above them.
+# fails when display/ or magazine/ include the shell, which sits above them, and when the host's
+# audio library or the headless runner (host/audio, the files of host/ itself) include SDL,
+# which only the window and live playback (host/sdl) use.
 # Usage: cmake -DROOT=<source dir> -P CheckLayers.cmake
 set(layers shell display magazine player platform)
 set(forbidden
@@ -43,6 +45,15 @@ foreach(layer IN ITEMS display magazine)
       file(RELATIVE_PATH shown "${ROOT}" "${file}")
       list(APPEND faults "${shown}: ${line}")
     endforeach()
+  endforeach()
+endforeach()
+file(GLOB_RECURSE audio_files "${ROOT}/host/audio/*.h" "${ROOT}/host/audio/*.cpp")
+file(GLOB runner_files "${ROOT}/host/*.h" "${ROOT}/host/*.cpp")
+foreach(file IN LISTS audio_files runner_files)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]SDL")
+  foreach(line IN LISTS includes)
+    file(RELATIVE_PATH shown "${ROOT}" "${file}")
+    list(APPEND faults "${shown}: ${line}")
   endforeach()
 endforeach()
 if(faults)

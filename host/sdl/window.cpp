@@ -1,5 +1,7 @@
 #include "host/sdl/window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "host/launch_options.h"
 #include "host/recording_file.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/sdl_sink.h"
 #include "host/stop_signals.h"
 #include "platform/gus/gus.h"
 #include "platform/mouse.h"
@@ -348,8 +351,8 @@ void Window::WarpTo(int x, int y) {
   // SDL reports the warp as a motion; remember which logical point it lands on.
   float back_x = 0, back_y = 0;
   SDL_RenderWindowToLogical(renderer_, wx, wy, &back_x, &back_y);
-  warp_logical_ = SDL_Point{static_cast<int>(back_x), static_cast<int>(back_y)};
-  warp_frame_ = SDL_Point{x, y};
+  warp_logical_ = Point{static_cast<int>(back_x), static_cast<int>(back_y)};
+  warp_frame_ = Point{x, y};
 }
 
 void Window::ToggleFullscreen() {

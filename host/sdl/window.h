@@ -8,8 +8,6 @@
 // as the PC's monitor would, before it closes.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,14 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/sdl_sink.h"
 #include "host/card_audio.h"
 #include "host/headless.h"
 #include "host/session.h"
 #include "host/typematic.h"
 #include "host/wall_pacer.h"
 
+// SDL's types stay out of this header, so that what includes it needs no SDL headers.
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_KeyboardEvent;
+
 namespace host {
+
+class SdlSink;
 
 struct WindowSettings {
   bool square_pixels = false;
@@ -58,8 +63,6 @@ class Window : public FrameListener {
   // Ctrl+F5) keep working meanwhile.
   static constexpr double kEndScreenSeconds = 2.0;
   void ShowEndScreen(Session& session);
-  // The pixels last presented, 640x400 RGB.
-  const std::vector<std::uint8_t>& Presented() const { return presented_; }
   // The SDL renderer in use ("opengl", "software", ...).
   std::string RendererName() const;
   // Logical (window picture) size: 640x480 in 4:3, 640x400 with square pixels.
@@ -96,8 +99,12 @@ class Window : public FrameListener {
   CardAudio* audio_ = nullptr;
   SdlSink* speaker_ = nullptr;
   // After a warp, the motion SDL reports at the target stands for this exact frame pixel.
-  std::optional<SDL_Point> warp_logical_;
-  SDL_Point warp_frame_{};
+  struct Point {
+    int x = 0;
+    int y = 0;
+  };
+  std::optional<Point> warp_logical_;
+  Point warp_frame_{};
   int output_width_ = -1;  // the size the renderer's scaling was last set for
   int output_height_ = -1;
   int next_shot_ = 1;

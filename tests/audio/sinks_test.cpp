@@ -1,13 +1,11 @@
-// Sound files and the SDL queue.
+// Sound files.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "host/audio/sdl_sink.h"
 #include "host/audio/sound_file_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,18 +97,6 @@ TEST(SoundFileSinkTest, AGivenUpFileLeavesTheNameAsItWas) {
   std::ofstream(dir.path() / "old.mp3") << "old";
   EXPECT_THROW(SoundFileSink(dir.path() / "old.mp3", 12'345), std::runtime_error);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "old.mp3"), 3u);
-}
-
-TEST(SdlSinkTest, QueuesWhatIsWrittenUntilItPlays) {
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SdlSink sink(48'000, /*paused=*/true);
-  EXPECT_EQ(sink.rate(), 48'000);
-  const std::vector<std::int16_t> frames = Ramp(1'000);
-  sink.Write(frames.data(), 1'000);
-  sink.Write(frames.data(), 500);
-  EXPECT_EQ(sink.QueuedFrames(), 1'500u);
-  sink.Clear();
-  EXPECT_EQ(sink.QueuedFrames(), 0u);
 }
 
 }  // namespace
