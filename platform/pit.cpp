@@ -1,15 +1,17 @@
 #include "platform/pit.h"
 
 #include "platform/pic.h"
+#include "platform/tick_clock.h"
 
 namespace platform {
 
 namespace {
 
+constexpr TickClock kInputClock = TickClock::Hz(Pit::kInputHz);
+
 // Time of the n-th period end after `start`, exact to the nanosecond without drift.
 VirtualTime PeriodEnd(VirtualTime start, std::uint64_t n, std::uint32_t divisor) {
-  const unsigned __int128 clocks = static_cast<unsigned __int128>(n) * divisor;
-  return start + static_cast<VirtualTime>(clocks * kNanosPerSecond / Pit::kInputHz);
+  return start + kInputClock.TimeBeforeTick(n * divisor);
 }
 
 }  // namespace
@@ -37,9 +39,7 @@ void Pit::Tick() {
 }
 
 std::uint16_t Pit::CurrentCount() const {
-  const VirtualTime since = machine_.Now() - start_;
-  const unsigned __int128 clocks =
-      static_cast<unsigned __int128>(since) * kInputHz / kNanosPerSecond;
+  const std::uint64_t clocks = kInputClock.TicksAt(machine_.Now() - start_);
   const std::uint32_t into = static_cast<std::uint32_t>(clocks % divisor_);
   return static_cast<std::uint16_t>(divisor_ - into);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/tick_clock.h"
+
 namespace platform {
 
 namespace {
@@ -11,15 +13,14 @@ constexpr std::uint32_t kRetraceFirstDot = Vga::kRetraceFirstLine * Vga::kDotsPe
 constexpr std::uint32_t kRetraceDots =
     (Vga::kRetraceEndLine - Vga::kRetraceFirstLine) * Vga::kDotsPerLine;
 constexpr std::uint32_t kDisplayedDots = Vga::kHeight * Vga::kDotsPerLine;
-// One dot lasts 10^9 / 25,175,000 = 40,000 / 1,007 ns.
-constexpr std::uint64_t kDotNum = 40'000;
-constexpr std::uint64_t kDotDen = 1'007;
-static_assert(Vga::kDotClockHz * kDotNum / kDotDen == kNanosPerSecond);
+// 1,007 dots last 40,000 ns (25,175,000 a second, the fraction reduced so that the step in
+// DotInFrame stays small).
+constexpr TickClock kDotClock(1'007, 40'000);
+static_assert(Vga::kDotClockHz * kDotClock.nanos() / kDotClock.ticks() == kNanosPerSecond);
 
 // First nanosecond at or after the start of dot `dot`.
 VirtualTime DotTime(std::uint64_t dot) {
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(dot) * kDotNum;
-  return static_cast<VirtualTime>((scaled + kDotDen - 1) / kDotDen);
+  return kDotClock.TimeOfTick(dot);
 }
 
 // Byte j of the result (j = 0 the leftmost pixel) is bit 7 - j of b.
@@ -61,14 +62,10 @@ Vga::Vga(Machine& machine) : machine_(machine) {
   machine_.MapPorts(0x3D4, 0x3D5, this);
   machine_.MapPorts(0x3DA, 0x3DA, this);
   // Frames are counted from virtual time 0, also when the card is fitted later.
-  const auto dots_now = static_cast<std::uint64_t>(static_cast<unsigned __int128>(machine_.Now()) *
-                                                   kDotDen / kDotNum);
+  const std::uint64_t dots_now = kDotClock.TicksAt(machine_.Now());
   if (dots_now >= kRetraceFirstDot) {
     frames_ = (dots_now - kRetraceFirstDot) / kDotsPerFrame + 1;
-    base_ = RetraceStartTime(frames_);
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(base_) * kDotDen;
-    q_ = static_cast<std::uint64_t>(scaled / kDotNum) - (frames_ - 1) * kDotsPerFrame;
-    r_ = static_cast<std::uint64_t>(scaled % kDotNum);
+    Anchor();
   }
   Recompute();
   ScheduleRetrace();
@@ -80,24 +77,28 @@ VirtualTime Vga::RetraceStartTime(std::uint64_t frame) {
 
 // ---- Timing ----
 
+void Vga::Anchor() {
+  // The dot arithmetic starts from this frame's retrace start, whose dot number is exact.
+  base_ = RetraceStartTime(frames_);
+  const TickClock::Position at = kDotClock.PositionAt(base_);
+  q_ = at.ticks - (frames_ - 1) * kDotsPerFrame;
+  r_ = at.fraction;
+}
+
 void Vga::ScheduleRetrace() {
   machine_.Schedule(retrace_event_, RetraceStartTime(frames_ + 1));
 }
 
 void Vga::Retrace() {
   ++frames_;
-  // Re-anchor the dot arithmetic on this retrace start, whose dot number is exact.
-  base_ = RetraceStartTime(frames_);
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(base_) * kDotDen;
-  q_ = static_cast<std::uint64_t>(scaled / kDotNum) - (frames_ - 1) * kDotsPerFrame;
-  r_ = static_cast<std::uint64_t>(scaled % kDotNum);
+  Anchor();
   ScheduleRetrace();
   // Last, so that a hook that throws leaves the device consistent.
   if (hook_) hook_(frames_);
 }
 
 std::uint32_t Vga::DotInFrame() const {
-  std::uint64_t dot = q_ + ((machine_.Now() - base_) * kDotDen + r_) / kDotNum;
+  std::uint64_t dot = q_ + ((machine_.Now() - base_) * kDotClock.ticks() + r_) / kDotClock.nanos();
   // Past this frame's end before the next retrace event ran (only inside another event).
   if (dot >= kDotsPerFrame) dot %= kDotsPerFrame;
   return static_cast<std::uint32_t>(dot);

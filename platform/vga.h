@@ -102,6 +102,8 @@ class Vga : public PortDevice, public MemoryDevice {
   void Recompute();
   void Retrace();
   void ScheduleRetrace();
+  // Sets base_, q_ and r_ for frame frames_.
+  void Anchor();
   std::uint32_t DotInFrame() const;
   // Byte offset in the planes of displayed line `line`'s first byte.
   std::uint32_t LineStart(int line) const;

@@ -5,21 +5,21 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/tick_clock.h"
 
 namespace platform::gf1 {
 
 inline constexpr std::uint64_t kSlotsPerSecond = 617'400;
+inline constexpr TickClock kSlotClock = TickClock::Hz(kSlotsPerSecond);
 
-// The slot count reached at `time`: floor(time * 617400 / 10^9).
+// The slot count reached at `time`.
 constexpr std::uint64_t SlotsAt(VirtualTime time) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(time) * 6174 / 10'000'000);
+  return kSlotClock.TicksAt(time);
 }
 
 // The first virtual time at which `slots` slots have passed.
 constexpr VirtualTime TimeOfSlot(std::uint64_t slots) {
-  return static_cast<VirtualTime>((static_cast<unsigned __int128>(slots) * 10'000'000 + 6173) /
-                                  6174);
+  return kSlotClock.TimeOfTick(slots);
 }
 
 // The output rate for `voices` active voices.

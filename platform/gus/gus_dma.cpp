@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gus/gus.h"
+#include "platform/tick_clock.h"
 
 namespace platform {
 
@@ -86,9 +87,8 @@ void Gus::ScheduleDmaEvent() {
   }
   // Wake up when the controller's count runs out, to end the transfer on time.
   const std::uint64_t remaining = std::uint64_t{dma_.CurrentCount(dma_channel_)} + 1;
-  const unsigned __int128 units = dma_segment_units_ + remaining;
-  const std::uint64_t rate = DmaUnitsPerSecond();
-  const auto elapsed = static_cast<VirtualTime>((units * kNanosPerSecond + rate - 1) / rate);
+  const VirtualTime elapsed =
+      TickClock::Hz(DmaUnitsPerSecond()).TimeOfTick(dma_segment_units_ + remaining);
   machine_.Schedule(dma_event_, dma_segment_start_ + elapsed);
 }
 
@@ -97,8 +97,7 @@ void Gus::MoveDueDma() {
   // Frames that played before these bytes arrive must not hear them.
   RenderTo(now);
   const std::uint64_t due_total =
-      static_cast<std::uint64_t>(static_cast<unsigned __int128>(now - dma_segment_start_) *
-                                 DmaUnitsPerSecond() / kNanosPerSecond);
+      TickClock::Hz(DmaUnitsPerSecond()).TicksAt(now - dma_segment_start_);
   std::uint64_t due = due_total - dma_segment_units_;
   const std::size_t unit = Dma::UnitBytes(dma_channel_);
   const bool to_pc = (dma_control_ & kDmaToPc) != 0;
