@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gus/frame_clock.h"
+#include "platform/gus/gus_ports.h"
 #include "platform/pic.h"
 
 namespace platform {
@@ -10,22 +11,6 @@ namespace platform {
 namespace {
 
 using namespace gf1;
-
-// Port offsets from the base.
-constexpr std::uint16_t kMixControl = 0x000;
-constexpr std::uint16_t kIrqStatusPort = 0x006;
-constexpr std::uint16_t kTimerControl = 0x008;
-constexpr std::uint16_t kTimerData = 0x009;
-constexpr std::uint16_t kLatch = 0x00B;
-constexpr std::uint16_t kRegisterControl = 0x00F;
-constexpr std::uint16_t kVoiceSelect = 0x102;
-constexpr std::uint16_t kRegisterSelect = 0x103;
-constexpr std::uint16_t kDataLow = 0x104;
-constexpr std::uint16_t kDataHigh = 0x105;
-constexpr std::uint16_t kDramData = 0x107;
-
-constexpr std::uint8_t kMixLatchesEnabled = 0x08;
-constexpr std::uint8_t kMixSelectsIrqLatch = 0x40;
 
 // Registers that take a 16-bit value; the rest take the high data byte.
 bool IsWideRegister(std::uint8_t reg) {

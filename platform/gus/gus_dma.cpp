@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gus/gus.h"
+#include "platform/gus/gus_ports.h"
 #include "platform/tick_clock.h"
 
 namespace platform {
@@ -17,8 +18,8 @@ constexpr std::uint8_t kDmaRateMask = 0x18;
 constexpr std::uint8_t kDmaTcIrqEnable = 0x20;
 constexpr std::uint8_t kDmaWideData = 0x40;
 constexpr std::uint8_t kDmaInvertMsb = 0x80;
-constexpr std::uint8_t kStatusDma = 0x80;
-constexpr std::uint8_t kMixLatchesEnabled = 0x08;
+using gf1::kMixLatchesEnabled;
+using gf1::kStatusDma;
 
 constexpr std::size_t kChunkBytes = 4096;
 

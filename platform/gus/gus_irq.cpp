@@ -1,16 +1,17 @@
 // The two timers (AdLib style: 80 us and 320 us steps) and the card's interrupt line.
 #include "platform/gus/gus.h"
+#include "platform/gus/gus_ports.h"
 #include "platform/pic.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kStatusTimer1 = 0x04;
-constexpr std::uint8_t kStatusTimer2 = 0x08;
-constexpr std::uint8_t kStatusWave = 0x20;
-constexpr std::uint8_t kStatusRamp = 0x40;
-constexpr std::uint8_t kStatusDma = 0x80;
+using gf1::kStatusDma;
+using gf1::kStatusRamp;
+using gf1::kStatusTimer1;
+using gf1::kStatusTimer2;
+using gf1::kStatusWave;
 
 constexpr VirtualTime kTimerStep[2] = {80'000, 320'000};
 // Timer control (45h) enables, and the AdLib flag and mask bit of each timer.
