@@ -68,11 +68,11 @@ Bios::Bios(Machine& machine, Pic& /*pic*/, Vga& vga) : machine_(machine), vga_(v
       machine_.RegisterHandler(kSegment, "BIOS video (INT 10h)", [this](Regs& r) { Int10(r); });
   const FarPtr int16 =
       machine_.RegisterHandler(kSegment, "BIOS keyboard (INT 16h)", [this](Regs& r) { Int16(r); });
-  int08_ = machine_.RegisterHandler(kSegment, "BIOS timer tick (INT 08h)",
-                                    [this](Regs& r) { Int08(r); });
+  const FarPtr int08 = machine_.RegisterHandler(kSegment, "BIOS timer tick (INT 08h)",
+                                                [this](Regs& r) { Int08(r); });
   const FarPtr int1c =
       machine_.RegisterHandler(kSegment, "BIOS user tick (INT 1Ch, IRET)", [](Regs&) {});
-  machine_.SetVector(0x08, int08_);
+  machine_.SetVector(0x08, int08);
   machine_.SetVector(0x10, int10);
   machine_.SetVector(0x16, int16);
   machine_.SetVector(0x1C, int1c);

@@ -58,9 +58,6 @@ class Bios {
   // Sets a video mode as INT 10h AH=00h does (bit 7 of `mode` keeps the memory).
   void SetVideoMode(std::uint8_t mode);
 
-  // The handlers' addresses, for tests that chain to them.
-  FarPtr TimerHandler() const { return int08_; }
-
  private:
   void Int10(Regs& r);
   void Int16(Regs& r);
@@ -77,7 +74,6 @@ class Bios {
 
   Machine& machine_;
   Vga& vga_;
-  FarPtr int08_;
 };
 
 }  // namespace platform

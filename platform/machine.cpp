@@ -227,14 +227,10 @@ void Machine::RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vecto
   auto fn = it->second.fn;  // the handler may replace itself
   const bool saved_flag = interrupt_flag_;
   interrupt_flag_ = false;
-  ++handler_depth_;
   struct Restore {
     Machine& m;
     bool flag;
-    ~Restore() {
-      --m.handler_depth_;
-      m.interrupt_flag_ = flag;
-    }
+    ~Restore() { m.interrupt_flag_ = flag; }
   } restore{*this, saved_flag};
   fn(regs);  // the IRET is the restore on the way out
 }

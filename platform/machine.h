@@ -191,8 +191,6 @@ class Machine {
   // A far jump into a handler, as an interrupt handler chaining to the one it replaced does:
   // the flag is left as it is and restored on the target's IRET to what it was at the jump.
   void JumpFar(FarPtr target, Regs& regs);
-  // Nesting depth of running interrupt handlers (0 in the foreground).
-  int HandlerDepth() const { return handler_depth_; }
 
  private:
   struct Event {
@@ -224,7 +222,6 @@ class Machine {
   InterruptController* controller_ = nullptr;
   std::unordered_map<std::uint32_t, Handler> handlers_;
   std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
-  int handler_depth_ = 0;
 };
 
 }  // namespace platform

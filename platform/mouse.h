@@ -37,11 +37,6 @@ class Mouse {
   // ---- Driver state ----
   int X() const { return x_; }
   int Y() const { return y_; }
-  std::uint16_t Buttons() const { return buttons_; }
-  int MinX() const { return min_x_; }
-  int MaxX() const { return max_x_; }
-  int MinY() const { return min_y_; }
-  int MaxY() const { return max_y_; }
 
  private:
   void Int33(Regs& r);

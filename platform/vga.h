@@ -78,12 +78,10 @@ class Vga : public PortDevice, public MemoryDevice {
   std::uint8_t* Plane(int k) { return planes_[k & 3].data(); }
   const std::uint8_t* Plane(int k) const { return planes_[k & 3].data(); }
   DacColour Dac(int index) const { return dac_[index & 0xFF]; }
-  std::uint8_t PelMask() const { return pel_mask_; }
   std::uint8_t Sequencer(int index) const { return seq_[index % 5]; }
   std::uint8_t Graphics(int index) const { return gc_[index % 9]; }
   std::uint8_t Crtc(int index) const { return crtc_[index % 25]; }
   std::uint8_t Attribute(int index) const { return attr_[index % 21]; }
-  std::uint8_t Misc() const { return misc_; }
   // Colour number 0..15 of a displayed pixel, as the planes and scan-line rule give it.
   int PixelColour(int x, int line) const;
   // True while input status 1 would report vertical retrace.

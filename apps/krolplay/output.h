@@ -24,7 +24,6 @@ class OutputStage {
     start_ = start;
     length_ = length;
   }
-  bool Fading() const { return time_ >= start_; }
   bool FadedOut() const { return time_ >= start_ + length_; }
   double time() const { return time_; }
   void Apply(platform::AudioChunk& chunk);

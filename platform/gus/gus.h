@@ -59,7 +59,6 @@ class Gus final : public PortDevice, public DmaDevice {
   // When off, rendered frames are thrown away (the card still runs): for runs nobody hears.
   void SetKeepOutput(bool keep) { keep_output_ = keep; }
   std::uint64_t DroppedFrames() const { return dropped_frames_; }
-  int ActiveVoices() const { return active_voices_; }
   double OutputRate() const;
 
   // ---- Time ----
