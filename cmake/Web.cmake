@@ -31,7 +31,7 @@ add_library(krol_assets STATIC
   ${generated}/magazine_text.cpp ${generated}/font.cpp ${generated}/picture.cpp)
 target_include_directories(krol_assets PUBLIC ${CMAKE_SOURCE_DIR})
 
-foreach(area platform platform/gus platform/pc player/api shell host/web apps/krolweb)
+foreach(area platform platform/gus platform/emulated_pc player/api shell host/web apps/krolweb)
   add_subdirectory(${area})
 endforeach()
 
@@ -65,9 +65,9 @@ function(krol_web_test name dir)
 endfunction()
 
 krol_web_test(platform_tests tests/platform DEPS krol_platform)
-krol_web_test(pc_tests tests/pc DEPS krol_pc)
+krol_web_test(emulated_pc_tests tests/emulated_pc DEPS krol_emulated_pc)
 krol_web_test(gus_tests tests/gus DEPS krol_gus)
 # The krolplay command's own tests start the native command as a process.
-krol_web_test(player_tests tests/player DEPS krol_player krol_pc krol_modwriter
+krol_web_test(player_tests tests/player DEPS krol_player krol_emulated_pc krol_modwriter
   EXCLUDE krolplay_test.cpp krolplay_progress_test.cpp)
-krol_web_test(krol_program_tests tests/program DEPS krol_magazine krol_pc krol_modwriter)
+krol_web_test(krol_program_tests tests/program DEPS krol_magazine krol_emulated_pc krol_modwriter)

@@ -16,7 +16,7 @@
 
 #include "host/console_text.h"
 #include "host/script.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 
 namespace host {
 

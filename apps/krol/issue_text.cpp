@@ -9,7 +9,7 @@
 #include "magazine/menu.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/runtime.h"
 #include "display/program_data.h"
 #include "shell/startup.h"

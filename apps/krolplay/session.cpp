@@ -31,7 +31,7 @@
 #include "platform/dos.h"
 #include "platform/gus/gus.h"
 #include "platform/pc.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/runtime.h"
 #include "player/api/card.h"
 #include "player/api/playback.h"

@@ -12,7 +12,7 @@
 #include "host/audio/memory_sink.h"
 #include "platform/dos.h"
 #include "platform/gus/gus.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
 #include "player/engine/channel_state.h"

@@ -9,7 +9,7 @@
 #include "host/audio/audio_path.h"
 #include "host/audio/memory_sink.h"
 #include "platform/gus/gus.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
 #include "tools/modwriter/s3m_writer.h"

@@ -14,7 +14,7 @@
 #include "platform/dos.h"
 #include "platform/gus/gus.h"
 #include "platform/machine.h"
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "tests/support/temp_dir.h"

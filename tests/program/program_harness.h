@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/vga.h"
 #include "tests/support/temp_dir.h"
 

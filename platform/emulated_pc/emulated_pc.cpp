@@ -1,4 +1,4 @@
-#include "platform/pc/emulated_pc.h"
+#include "platform/emulated_pc/emulated_pc.h"
 
 #include "platform/bios.h"
 #include "platform/dma.h"
