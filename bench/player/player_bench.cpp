@@ -6,13 +6,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "bench/player/bench_render.h"
 #include "bench/player/busy_module.h"
 #include "bench/player/busy_xm.h"
 #include "host/audio/audio_path.h"
 #include "host/audio/memory_sink.h"
 #include "platform/dos.h"
-#include "platform/gus/gus.h"
 #include "platform/emulated_pc/emulated_pc.h"
+#include "platform/gus/gus.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
 #include "player/engine/channel_state.h"
@@ -25,64 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path WriteBusyModule(const modwriter::Module& module) {
-  const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
-  fs::create_directories(dir);
-  const std::vector<std::uint8_t> bytes = modwriter::WriteMod(module);
-  std::ofstream(dir / "busy.mod", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return dir;
+  return player_bench::WriteBenchFile("busy.mod", modwriter::WriteMod(module));
 }
 
 fs::path WriteXmModule(const char* name, const modwriter::XmModule& m) {
-  const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
-  fs::create_directories(dir);
-  const std::vector<std::uint8_t> bytes = modwriter::WriteXm(m);
-  std::ofstream(dir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return dir;
+  return player_bench::WriteBenchFile(name, modwriter::WriteXm(m));
 }
+
+using player_bench::RenderFile;
 
 platform::MachineConfig Config(const fs::path& dir) {
-  platform::MachineConfig config;
-  config.dos_directory = dir;
-  config.environment = {"ULTRASND=220,1,1,11,5"};
-  config.mouse_driver = false;
-  return config;
-}
-
-// Loads and renders `seconds` of the module `file` in `dir` to memory at 44.1 kHz, as krolplay
-// --render does; reports how many times faster than real time that ran.
-void RenderFile(benchmark::State& state, const fs::path& dir, const char* file) {
-  const double seconds = static_cast<double>(state.range(0));
-  for (auto _ : state) {
-    platform::EmulatedPc pc(Config(dir));
-    host::MemorySink sink(44100);
-    host::AudioPath path(sink);
-    runtime::RunProgram(pc.dos(), {}, [&] {
-      player::ResetPlayer();
-      player::SetPlayerIrq(player::UltrasndIrq());
-      player::SetPlayerDma(player::UltrasndDma());
-      player::SetPlayerPort(player::UltrasndPort());
-      if (player::LoadModule(file, 0, 1) != 0) std::abort();
-      player::StartPlayback(255, 0, 1);
-      std::vector<platform::AudioChunk> chunks;
-      const auto step = platform::kNanosPerSecond / 50;
-      for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
-        pc.machine().Advance(step);
-        chunks.clear();
-        pc.gus()->DrainOutput(chunks);
-        path.Push(chunks);
-      }
-      path.Finish();
-      player::StopPlayback();
-      player::FreeModule();
-    });
-    benchmark::DoNotOptimize(sink.frames());
-  }
-  state.counters["x_realtime"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  return player_bench::BenchConfig(dir);
 }
 
 void RenderModule(benchmark::State& state, const modwriter::Module& module) {

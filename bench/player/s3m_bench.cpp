@@ -5,11 +5,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "bench/player/bench_render.h"
 #include "bench/player/busy_module.h"
 #include "host/audio/audio_path.h"
 #include "host/audio/memory_sink.h"
-#include "platform/gus/gus.h"
 #include "platform/emulated_pc/emulated_pc.h"
+#include "platform/gus/gus.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
 #include "tools/modwriter/s3m_writer.h"
@@ -25,53 +26,15 @@ std::vector<std::uint8_t> BusyS3m() {
 }
 
 fs::path WriteBusyS3m() {
-  const fs::path dir = fs::temp_directory_path() / "krol-s3m-bench";
-  fs::create_directories(dir);
-  const std::vector<std::uint8_t> bytes = BusyS3m();
-  std::ofstream(dir / "busy.s3m", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return dir;
+  return player_bench::WriteBenchFile("busy.s3m", BusyS3m());
 }
 
 platform::MachineConfig Config(const fs::path& dir) {
-  platform::MachineConfig config;
-  config.dos_directory = dir;
-  config.environment = {"ULTRASND=220,1,1,11,5"};
-  config.mouse_driver = false;
-  return config;
+  return player_bench::BenchConfig(dir);
 }
 
 void BM_RenderSixteenChannelS3m(benchmark::State& state) {
-  const fs::path dir = WriteBusyS3m();
-  const double seconds = static_cast<double>(state.range(0));
-  for (auto _ : state) {
-    platform::EmulatedPc pc(Config(dir));
-    host::MemorySink sink(44100);
-    host::AudioPath path(sink);
-    runtime::RunProgram(pc.dos(), {}, [&] {
-      player::ResetPlayer();
-      player::SetPlayerIrq(player::UltrasndIrq());
-      player::SetPlayerDma(player::UltrasndDma());
-      player::SetPlayerPort(player::UltrasndPort());
-      if (player::LoadModule("busy.s3m", 0, 1) != 0) std::abort();
-      player::StartPlayback(255, 0, 1);
-      std::vector<platform::AudioChunk> chunks;
-      const auto step = platform::kNanosPerSecond / 50;
-      for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
-        pc.machine().Advance(step);
-        chunks.clear();
-        pc.gus()->DrainOutput(chunks);
-        path.Push(chunks);
-      }
-      path.Finish();
-      player::StopPlayback();
-      player::FreeModule();
-    });
-    benchmark::DoNotOptimize(sink.frames());
-  }
-  state.counters["x_realtime"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  player_bench::RenderFile(state, WriteBusyS3m(), "busy.s3m");
 }
 BENCHMARK(BM_RenderSixteenChannelS3m)->Arg(60)->Unit(benchmark::kMillisecond);
 
