@@ -7,6 +7,11 @@
 
 namespace player {
 
+void SetFixedChannelPans() {
+  static constexpr std::uint8_t kPans[4] = {0, 2, 2, 0};
+  for (int c = 0; c < kMaxChannels; ++c) song.channelPans[c] = kPans[c & 3];
+}
+
 bool BeginStore(Store& s, std::uint16_t& songField) {
   s = OpenStore();
   songField = s.block.segment;

@@ -12,6 +12,9 @@
 
 namespace player {
 
+// MOD and XM songs: left, right, right, left, repeated over the 32 channels.
+void SetFixedChannelPans();
+
 // Takes the largest DOS block as a store and notes its segment in `songField` (the song's
 // pattern or instrument store), so a failed load returns it. No block at all: result 3.
 bool BeginStore(Store& s, std::uint16_t& songField);

@@ -201,10 +201,7 @@ void LoadMod() {
   song.tonePortaKeepsSample = 0;
   song.offsetStopsVoice = 0;
   song.instrumentCount = 31;
-  for (int c = 0; c < kMaxChannels; ++c) {
-    static constexpr std::uint8_t kPans[4] = {0, 2, 2, 0};
-    song.channelPans[c] = kPans[c & 3];
-  }
+  SetFixedChannelPans();
   song.patternRows.fill(63);
 
   CardInit();

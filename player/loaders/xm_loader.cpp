@@ -447,10 +447,7 @@ void LoadXm() {
   song.s3mTempoMode = 0;
   song.tonePortaKeepsSample = 1;
   song.offsetStopsVoice = 1;
-  for (int c = 0; c < kMaxChannels; ++c) {
-    static constexpr std::uint8_t kPans[4] = {0, 2, 2, 0};
-    song.channelPans[c] = kPans[c & 3];
-  }
+  SetFixedChannelPans();
   // Patterns the file does not hold play as 64 empty rows.
   song.patternRows.fill(63);
 
