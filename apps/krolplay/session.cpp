@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "apps/krolplay/heard_position.h"
+#include "apps/krolplay/live_speaker.h"
 #include "apps/krolplay/output.h"
 #include "apps/krolplay/playlist.h"
 #include "apps/krolplay/render_target.h"
@@ -27,11 +28,10 @@
 #include "host/audio/audio_path.h"
 #include "host/caught_signals.h"
 #include "host/launch_options.h"
-#include "host/sdl/sdl_sink.h"
 #include "platform/dos.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/gus/gus.h"
 #include "platform/pc.h"
-#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/runtime.h"
 #include "player/api/card.h"
 #include "player/api/playback.h"
@@ -134,7 +134,7 @@ enum class Next { kNext, kPrevious, kQuit };
 struct Playlist {
   const Options& options;
   RenderTarget* render = nullptr;
-  host::SdlSink* speaker = nullptr;
+  LiveSpeaker* speaker = nullptr;
   Terminal* terminal = nullptr;
   const host::CaughtSignals* signals = nullptr;
   int signal = 0;  // the signal that stopped everything
@@ -307,7 +307,7 @@ struct Playback {
 
   void HandleKey(const KeyPress& key, bool& paused, bool& making, bool& cut) {
     using namespace player;
-    host::SdlSink& speaker = *list.speaker;
+    LiveSpeaker& speaker = *list.speaker;
     switch (key.key) {
       case Key::kPause:
         paused = !paused;
@@ -349,7 +349,7 @@ struct Playback {
   }
 
   void PlayLive(const std::string& shownName, const player::SongSummary& summary) {
-    host::SdlSink& speaker = *list.speaker;
+    LiveSpeaker& speaker = *list.speaker;
     Terminal& terminal = *list.terminal;
     speaker.Clear();
     speaker.SetPaused(false);
@@ -472,7 +472,7 @@ int RunSession(const Options& options) {
   Playlist list{options};
   list.signals = &signals;
   std::unique_ptr<RenderTarget> render;
-  std::unique_ptr<host::SdlSink> speaker;
+  std::unique_ptr<LiveSpeaker> speaker;
   std::unique_ptr<Terminal> terminal;
   const bool describeOnly = (options.info || options.dump) && !options.render && !options.seconds;
   try {
@@ -489,7 +489,7 @@ int RunSession(const Options& options) {
                                          static_cast<std::uint64_t>(longest * options.rate) + 1);
       list.render = render.get();
     } else if (!describeOnly) {
-      speaker = std::make_unique<host::SdlSink>(options.rate);
+      speaker = OpenLiveSpeaker(options.rate);
       list.speaker = speaker.get();
     }
   } catch (const std::exception& e) {
