@@ -34,7 +34,12 @@ bool IsWideRegister(std::uint8_t reg) {
 }  // namespace
 
 Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
-    : machine_(machine), pic_(pic), dma_(dma), config_(config), dram_(gf1::kDramGuard + 1, 0) {
+    : machine_(machine),
+      pic_(pic),
+      dma_(dma),
+      config_(config),
+      dram_(gf1::kDramGuard + 1, 0),
+      output_stage_(config.analog_lowpass, config.ac_coupling) {
   const std::uint16_t base = config_.port;
   for (std::uint16_t offset : {kMixControl, kIrqStatusPort, kTimerControl, kTimerData, kLatch,
                                kRegisterControl, kDramData}) {
@@ -479,8 +484,7 @@ void Gus::SetActiveVoices(int voices) {
   voices = std::clamp(voices, kMinActiveVoices, kVoices);
   active_voices_ = voices;
   held_dirty_ = true;
-  filter_.SetRate(gf1::OutputRate(voices));
-  coupling_.SetRate(gf1::OutputRate(voices));
+  output_stage_.SetRate(gf1::OutputRate(voices));
   next_frame_time_ = TimeOfSlot(slot_ + static_cast<std::uint64_t>(voices));
 }
 

@@ -19,8 +19,7 @@
 #include "platform/dma.h"
 #include "platform/gus/audio_chunk.h"
 #include "platform/gus/gf1_voice.h"
-#include "platform/gus/line_coupling.h"
-#include "platform/gus/output_filter.h"
+#include "platform/gus/output_stage.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -235,8 +234,7 @@ class Gus final : public PortDevice, public DmaDevice {
   std::uint64_t slot_ = 0;  // voice slots up to the end of the last rendered frame
   VirtualTime next_frame_time_ = 0;
   std::uint64_t frames_rendered_ = 0;
-  gf1::OutputFilter filter_;
-  gf1::LineCoupling coupling_;
+  gf1::OutputStage output_stage_;
   bool keep_output_ = true;
   std::vector<AudioChunk> pending_;
   std::size_t pending_frames_ = 0;

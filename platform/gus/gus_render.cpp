@@ -95,8 +95,7 @@ void Gus::MixBlock(int frames) {
   } else {
     std::fill_n(out, 2 * frames, std::int16_t{0});
   }
-  if (config_.analog_lowpass) filter_.Process(out, out, frames);
-  if (config_.ac_coupling) coupling_.Process(out, frames);
+  output_stage_.Process(out, frames);
 }
 
 void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
