@@ -1,9 +1,13 @@
 #include "host/audio/sound_file_sink.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -75,9 +79,18 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate,
   const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
                    (!expected_frames || *expected_frames >= kWavFrames);
   if (wav) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
-  file_ = sf_open(output_->path().c_str(), SFM_WRITE, &info);
+  // Opened without truncating: the file is new and empty already, and on some file systems
+  // (ext4) a truncated file is flushed to disk when it closes, which costs the writer time.
+  const int fd = ::open(output_->path().c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const std::string reason = std::strerror(errno);
+    output_.reset();
+    throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
+  }
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, /*close_desc=*/SF_TRUE);
   if (file_ == nullptr) {
     const std::string reason = sf_strerror(nullptr);
+    ::close(fd);
     output_.reset();
     throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
   }
