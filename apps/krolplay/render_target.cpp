@@ -35,7 +35,7 @@ RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw
     stream_ = std::make_unique<StreamSink>(raw_fd_, rate, raw);
   } else if (raw) {
     raw_file_ = std::make_unique<host::ReplacingFile>(path);
-    raw_fd_ = ::open(raw_file_->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    raw_fd_ = ::open(raw_file_->path().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);  // new and empty
     if (raw_fd_ < 0) {
       throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     }

@@ -9,6 +9,13 @@ void AudioPath::Push(const platform::AudioChunk& chunk) {
     if (resampler_ != nullptr) resampler_->Flush(out_);
     resampler_ = std::make_unique<Resampler>(chunk.rate, sink_.rate());
   }
+  if (resampler_->PassesThrough()) {
+    // Straight to the sink, without a copy on the way (after what a previous rate left).
+    Emit();
+    sink_.Write(chunk.samples.data(), chunk.frames());
+    frames_written_ += chunk.frames();
+    return;
+  }
   resampler_->Process(chunk.samples.data(), chunk.frames(), out_);
   Emit();
 }

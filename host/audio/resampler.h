@@ -19,6 +19,8 @@ class Resampler {
 
   double in_rate() const { return in_rate_; }
   double out_rate() const { return out_rate_; }
+  // Equal rates: what goes in comes out as it is, nothing held back.
+  bool PassesThrough() const { return soxr_ == nullptr; }
   // Converts `count` frames and appends what is ready to `out` (the filter holds some back).
   void Process(const std::int16_t* frames, std::size_t count, std::vector<std::int16_t>& out);
   // Appends everything still held back; the resampler is then spent.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -100,6 +101,26 @@ TEST(AudioPathTest, ARateChangeKeepsTheTimelineAndPitchOnBothSides) {
   EXPECT_NEAR(static_cast<double>(sink.frames()), expected, 3);
   EXPECT_NEAR(Frequency(sink.samples(), 48'000, 2'400, 21'600), 500, 0.5);
   EXPECT_NEAR(Frequency(sink.samples(), 48'000, 26'400, 45'600), 500, 0.5);
+}
+
+// From a resampled rate to the sink's own: what the resampler still held comes before the
+// frames that then pass straight through.
+TEST(AudioPathTest, ResampledFramesStayAheadOfOnesThatPassThrough) {
+  MemorySink sink(44'100);
+  AudioPath path(sink);
+  const platform::AudioChunk first = Sine(19'293.75, 500, 0.5);
+  const platform::AudioChunk second = Sine(44'100, 500, 0.5);
+  path.Push(first);
+  path.Push(second);
+  path.Finish();
+  const double expected = first.frames() * 44'100 / 19'293.75 + second.frames();
+  EXPECT_NEAR(static_cast<double>(sink.frames()), expected, 3);
+  EXPECT_NEAR(Frequency(sink.samples(), 44'100, 2'205, 19'845), 500, 0.5);
+  EXPECT_NEAR(Frequency(sink.samples(), 44'100, 24'255, 41'895), 500, 0.5);
+  // The pass-through part is the chunk itself, sample for sample.
+  const std::size_t from = sink.samples().size() - second.samples.size();
+  EXPECT_TRUE(std::equal(second.samples.begin(), second.samples.end(),
+                         sink.samples().begin() + static_cast<std::ptrdiff_t>(from)));
 }
 
 TEST(AudioPathTest, CardOutputArrivesAtTheSinkRateWithItsPitch) {
