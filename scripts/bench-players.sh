@@ -9,7 +9,8 @@
 #
 # usage: scripts/bench-players.sh [RATE...]        (default: 44100 48000)
 # environment: KROL_BUILD_DIR (default build/), BENCH_RUNS (default 5), BENCH_MODULES (a
-# space-separated list of module files to take instead of the default set)
+# space-separated list of module files to take instead of the default set), BENCH_BASELINE (another
+# krolplay program, an earlier build, measured in the same run as column "baseline")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KROL_BUILD_DIR:-$root/build}
@@ -87,6 +88,7 @@ else
 fi
 
 players=(krolplay)
+[ -n "${BENCH_BASELINE:-}" ] && players+=(baseline)
 command -v xmp >/dev/null && players+=(xmp)
 command -v openmpt123 >/dev/null && players+=(openmpt123)
 
@@ -96,6 +98,7 @@ render() {
   rm -f "$out"
   case $player in
     krolplay) "$krolplay" --render "$out" --rate "$rate" "$module" ;;
+    baseline) "$BENCH_BASELINE" --render "$out" --rate "$rate" "$module" ;;
     xmp) xmp --norc --nocmd -q -f "$rate" -o "$out" "$module" ;;
     openmpt123) openmpt123 -q --batch --no-float --samplerate "$rate" --force -o "$out" "$module" ;;
   esac >/dev/null 2>&1
