@@ -27,9 +27,9 @@ void DrawLowerBands() {
 void DrawPicture() {
   const FarPtr at = pc::Offset(kScreen, kPictureOffset);
   SetMapMask(2);
-  CopyBytes(at, display::EmbeddedPicturePlane1(), display::kPicturePlaneBytes);
+  CopyBytes(at, EmbeddedPicturePlane1(), kPicturePlaneBytes);
   SetMapMask(4);
-  CopyBytes(at, display::EmbeddedPicturePlane2(), display::kPicturePlaneBytes);
+  CopyBytes(at, EmbeddedPicturePlane2(), kPicturePlaneBytes);
 }
 
 }  // namespace display

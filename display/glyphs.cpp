@@ -46,7 +46,7 @@ void DrawRowChar(const magazine::RowText& t, int r, int X, int k, bool bang_draw
 }  // namespace
 
 void LoadFont() {
-  const pc::FarPtr font = display::EmbeddedFont();
+  const pc::FarPtr font = EmbeddedFont();
   for (std::uint16_t i = 0; i < kGlyphTableBytes; ++i) {
     g_glyph_table[i] = pc::Peek8(pc::Offset(font, i));
   }

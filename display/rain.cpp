@@ -74,6 +74,7 @@ bool RainHooked() {
 }
 
 void RainCovered(std::uint16_t offset) {
+  if (offset < kRainTop) return;  // no dot ever falls above line 335
   for (int i = 0; i < kRainDotCount; ++i) {
     if (RainDots[i] == offset) RainDrawn[i] = false;
   }

@@ -109,7 +109,7 @@ void LoadArticle(std::uint16_t slot) {
       ++ArticlePageCount;
     }
   } while (b != kEndMark);
-  if (magazine::EliteFlag == 1) ConvertToEliteCase();
+  if (EliteFlag == 1) ConvertToEliteCase();
 }
 
 void ShowArticle(std::uint16_t slot) {

@@ -162,8 +162,8 @@ void HandleMenuInput(std::uint16_t last_x, std::uint16_t last_y) {
     ToggleBar(22);
   }
   if (UpperCase(KeyChar) == 'E') {
-    magazine::EliteFlag = static_cast<std::uint8_t>(1 - magazine::EliteFlag);
-    magazine::DrawEliteIndicator();
+    EliteFlag = static_cast<std::uint8_t>(1 - EliteFlag);
+    DrawEliteIndicator();
   }
 }
 }  // namespace
