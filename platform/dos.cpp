@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/bios.h"
 #include "platform/memory_map.h"
 #include "platform/pc.h"
 
@@ -167,9 +168,8 @@ void Dos::Console(std::string_view bytes) {
   for (const char c : bytes) {
     if (c == '\t') {
       // Tabs stop every eight columns, as the console device expands them.
-      const std::uint8_t page = machine_.Read8(mm::kBiosDataSegment * mm::kParagraph + 0x62);
-      const std::uint16_t at =
-          machine_.Read16(mm::kBiosDataSegment * mm::kParagraph + 0x50 + 2 * (page & 7));
+      const std::uint8_t page = machine_.Read8(Bios::kActivePage);
+      const std::uint16_t at = machine_.Read16(Bios::kCursorPositions + 2 * (page & 7));
       for (int column = at & 0xFF; column % 8 != 7; ++column) Teletype(' ');
       Teletype(' ');
       continue;

@@ -87,20 +87,26 @@ Dos::Lookup Dos::FindIn(const std::filesystem::path& directory, const std::strin
   // The exact spelling wins; otherwise the first match in either case, in name order.
   std::error_code ec;
   std::string found;
+  bool link = false;        // from the directory listing, without another look at the file
+  std::error_code unknown;  // a type that cannot be read counts as no link
   for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
     const std::string host = entry.path().filename().string();
     if (host == name) {
       found = host;
+      link = entry.is_symlink(unknown);
       break;
     }
-    if (SameName(host, name) && (found.empty() || host < found)) found = host;
+    if (SameName(host, name) && (found.empty() || host < found)) {
+      found = host;
+      link = entry.is_symlink(unknown);
+    }
   }
   if (ec) return Lookup{dos_error::kPathNotFound, {}, false};
   if (found.empty()) return Lookup{0, directory / name, false};
 
   const std::filesystem::path path = directory / found;
   Lookup lookup{0, path, true};
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+  if (link) {
     // A link that sits in the directory is followed wherever it points (a user links a tune
     // in); a file it reaches outside the directory is only read, never written or replaced.
     const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
@@ -186,20 +192,19 @@ void Dos::Create(Regs& r) {
   // the new file is the run's own, as for any shared file.
   if (found.linkedOut && !found.shared) return SetResult(r, dos_error::kAccessDenied, 0);
   int fd = -1;
-  if (found.exists && found.shared) {
-    struct stat st {};
-    if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
-    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
-    // The new, empty file is the run's own and hides the shared one.
-    const std::filesystem::path own = private_ / found.path.filename();
-    fd = ::open(own.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } else if (found.exists) {
+  if (found.exists) {
     struct stat st {};
     if (::stat(found.path.c_str(), &st) != 0) return SetResult(r, ErrorFromErrno(errno), 0);
     // The read-only attribute is the owner-write bit, whoever runs us (root included).
     if (!S_ISREG(st.st_mode) || IsReadOnly(st)) return SetResult(r, dos_error::kAccessDenied, 0);
-    fd = ::open(found.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0 && disk_free_) *disk_free_ += static_cast<std::uint64_t>(st.st_size);
+    if (found.shared) {
+      // The new, empty file is the run's own and hides the shared one.
+      const std::filesystem::path own = private_ / found.path.filename();
+      fd = ::open(own.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    } else {
+      fd = ::open(found.path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      if (fd >= 0 && disk_free_) *disk_free_ += static_cast<std::uint64_t>(st.st_size);
+    }
   } else {
     // With the read-only attribute the file refuses later opens for writing; this handle still
     // writes, as in DOS.

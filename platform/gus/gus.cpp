@@ -137,9 +137,10 @@ void Gus::EndAccess() {
 // ---- Ports ----
 
 std::uint8_t Gus::In8(std::uint16_t port) {
-  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), false));
+  const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  BeginAccess(ReachesMixer(offset, false));
   std::uint8_t value = 0xFF;
-  switch (static_cast<std::uint16_t>(port - config_.port)) {
+  switch (offset) {
     case kIrqStatusPort:
       value = IrqStatus();
       break;
@@ -170,8 +171,9 @@ std::uint8_t Gus::In8(std::uint16_t port) {
 }
 
 void Gus::Out8(std::uint16_t port, std::uint8_t value) {
-  BeginAccess(ReachesMixer(static_cast<std::uint16_t>(port - config_.port), true));
-  switch (static_cast<std::uint16_t>(port - config_.port)) {
+  const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  BeginAccess(ReachesMixer(offset, true));
+  switch (offset) {
     case kMixControl:
       mix_control_ = value;
       latch_armed_ = true;
