@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace krolplay {
 
@@ -16,6 +17,15 @@ namespace {
 bool IsStreamPath(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// Opens `path` for writing; failures name `shown`, the file the user gave.
+int OpenForWriting(const std::filesystem::path& path, const std::filesystem::path& shown) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    throw std::runtime_error("cannot write " + shown.string() + ": " + std::strerror(errno));
+  }
+  return fd;
 }
 
 }  // namespace
@@ -28,17 +38,11 @@ RenderTarget::RenderTarget(const std::filesystem::path& path, int rate, bool raw
     stream_ = std::make_unique<StreamSink>(STDOUT_FILENO, rate, raw);
   } else if ((raw || wav) && IsStreamPath(path)) {
     // The sound-file library cannot write a WAV file into a pipe; a stream can.
-    raw_fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (raw_fd_ < 0) {
-      throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-    }
+    raw_fd_ = OpenForWriting(path, path);
     stream_ = std::make_unique<StreamSink>(raw_fd_, rate, raw);
   } else if (raw) {
     raw_file_ = std::make_unique<host::ReplacingFile>(path);
-    raw_fd_ = ::open(raw_file_->path().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);  // new and empty
-    if (raw_fd_ < 0) {
-      throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-    }
+    raw_fd_ = OpenForWriting(raw_file_->path(), path);  // new and empty
     stream_ = std::make_unique<StreamSink>(raw_fd_, rate, true);
   } else {
     file_ = std::make_unique<host::SoundFileSink>(path, rate, frames);
@@ -61,20 +65,17 @@ void RenderTarget::Write(const std::int16_t* frames, std::size_t count) {
 void RenderTarget::Complete() {
   if (file_) return file_->Finish();
   stream_->Finish();
-  if (raw_file_ == nullptr && raw_fd_ >= 0) {
-    ::close(raw_fd_);
-    raw_fd_ = -1;
+  const int fd = std::exchange(raw_fd_, -1);
+  if (raw_file_ == nullptr) {  // standard output stays open; a pipe or device is closed
+    if (fd >= 0) ::close(fd);
+    return;
   }
-  if (raw_file_) {
-    const int fd = raw_fd_;
-    raw_fd_ = -1;
-    if (::close(fd) != 0) {
-      raw_file_->Abandon();
-      throw std::runtime_error("cannot complete " + raw_file_->target().string() + ": " +
-                               std::strerror(errno));
-    }
-    raw_file_->Commit();
+  if (::close(fd) != 0) {
+    raw_file_->Abandon();
+    throw std::runtime_error("cannot complete " + raw_file_->target().string() + ": " +
+                             std::strerror(errno));
   }
+  raw_file_->Commit();
 }
 
 void RenderTarget::Discard() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/krolplay/report.h"
 #include "player/api/song_summary.h"
 #include "player/loaders/s3m_loader.h"
 
@@ -50,11 +51,7 @@ void PrintS3mInfo(std::ostream& out) {
     const player::InstrumentSummary in = player::SummarizeInstrument(i);
     char head[16];
     std::snprintf(head, sizeof head, "  %02X ", i + 1);
-    std::string name = in.name;
-    for (char& c : name) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
-    }
-    out << head << "\"" << name << "\"";
+    out << head << "\"" << Printable(in.name) << "\"";
     if (in.sampleCount == 0) {
       out << " no sample\n";
       continue;

@@ -354,7 +354,8 @@ struct Playback {
     speaker.Clear();
     speaker.SetPaused(false);
     OutputStage stage(options.gain_db);
-    Announce(shownName, summary, options.seconds ? *options.seconds : end);
+    const double total = options.seconds ? *options.seconds : end;
+    Announce(shownName, summary, total);
     host::AudioPath path(speaker);
     HeardPosition heard;
     std::vector<platform::AudioChunk> chunks;
@@ -371,7 +372,6 @@ struct Playback {
     const auto ahead = static_cast<std::size_t>(options.rate / 5);
     bool making = true, paused = false, cut = false, fading = false;
     int shown = -1;
-    const double total = options.seconds ? *options.seconds : end;
     while (true) {
       if (terminal.StopSignal() != 0) {
         list.signal = terminal.StopSignal();
