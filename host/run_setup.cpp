@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -12,6 +13,14 @@ namespace host {
 
 std::uint32_t StartTicksForSeed(std::uint32_t seed) {
   return seed % platform::Bios::kTicksPerDay;
+}
+
+std::uint32_t StartTicksNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
 }
 
 RunSetup PrepareRun(const LaunchOptions& options, std::optional<std::string_view> script_text,

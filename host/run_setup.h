@@ -27,5 +27,7 @@ RunSetup PrepareRun(const LaunchOptions& options, std::optional<std::string_view
 // BIOS ticks since midnight for a --seed value: the seed is the time of day the clock starts
 // from, so the program's Randomize (DOS time of day) takes it up.
 std::uint32_t StartTicksForSeed(std::uint32_t seed);
+// BIOS ticks since midnight of the host's local time: where an interactive run starts its clock.
+std::uint32_t StartTicksNow();
 
 }  // namespace host

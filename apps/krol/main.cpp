@@ -1,7 +1,6 @@
 // krol: runs the magazine in a window, or headless driven by a script, or writes the issue out
 // as text (see --help).
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -19,15 +18,6 @@
 #include "text_export.h"
 
 namespace {
-
-// BIOS ticks since midnight of the host's local time: a PC's clock shows the time of day.
-std::uint32_t TicksNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
-}
 
 // The files the magazine runs with: beside an installed launcher (PREFIX/bin/krol and
 // PREFIX/share/krol), else where the build prepared them.
@@ -106,7 +96,8 @@ int main(int argc, char** argv) {
     return host::kExitOutputFailed;
   }
   setup.settings.machine.dos_private_directory = own_files->path();
-  if (!options.headless && !options.seed) setup.settings.machine.start_ticks = TicksNow();
+  if (!options.headless && !options.seed)
+    setup.settings.machine.start_ticks = host::StartTicksNow();
 
   host::HeadlessSettings outputs;
   outputs.wav = options.wav;

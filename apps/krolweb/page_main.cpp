@@ -2,7 +2,6 @@
 // krol-page.js) and lays the run directory's files into /run before the program starts.
 #include <emscripten.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,15 +13,6 @@
 EM_JS(void, krol_page_ended, (int code), { Module.krolPage.ended(code); });
 
 namespace {
-
-// BIOS ticks since midnight of the reader's local time, as the window starts its clock.
-std::uint32_t TicksNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  return static_cast<std::uint32_t>(seconds * 1193182 / 65536);
-}
 
 int Run(int argc, char** argv) {
   std::ostream& console = host::PageConsole();
@@ -50,7 +40,7 @@ int Run(int argc, char** argv) {
     diagnostics << "krol: " << setup.error << "\n";
     return host::kExitUsage;
   }
-  if (!options.seed) setup.settings.machine.start_ticks = TicksNow();
+  if (!options.seed) setup.settings.machine.start_ticks = host::StartTicksNow();
   host::PageView view;
   view.square_pixels = options.square_pixels;
   view.integer_scale = options.integer_scale;
