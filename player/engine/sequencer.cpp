@@ -391,7 +391,7 @@ void RampDownPass() {
   for (int k = 0; k < n; ++k) {
     ChannelState& c = channels[k];
     if (c.voiceAction < 1 && c.sampleOffset == 0) continue;
-    if ((mutedChannels >> k & 1) != 0) continue;  // silent already
+    if (ChannelMuted(k)) continue;  // silent already
     CardSelectVoice(static_cast<std::uint8_t>(k));
     CardWrite8(kRampControl, 0x03);
     CardWrite8(kRampStart, UpperByte(volumeTable[0]));
@@ -424,7 +424,7 @@ void VoiceUpdatePass() {
     const std::uint16_t t = volumeTable[target];
     const std::uint16_t from = volumeTable[std::min<std::uint16_t>(c.prevOutVolume, 256)];
     CardWrite8(kRampControl, 0x03);
-    if ((mutedChannels >> k & 1) != 0) {
+    if (ChannelMuted(k)) {
       // Below the song's quietest level: the card's own silence.
       CardWrite16(kCurrentVolume, 0);
     } else if (UpperByte(t) == UpperByte(from)) {

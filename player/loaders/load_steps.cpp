@@ -7,7 +7,14 @@
 
 namespace player {
 
-void SetFixedChannelPans() {
+void SetModXmSongDefaults() {
+  song.initialGlobalVolume = 64;
+  song.periodMin = 4;
+  song.periodMax = 0x6B00;
+  song.stereo = 1;
+  song.fastVolumeSlides = 0;
+  song.s3mTempoMode = 0;
+  song.patternRows.fill(63);
   static constexpr std::uint8_t kPans[4] = {0, 2, 2, 0};
   for (int c = 0; c < kMaxChannels; ++c) song.channelPans[c] = kPans[c & 3];
 }

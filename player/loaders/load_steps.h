@@ -12,8 +12,10 @@
 
 namespace player {
 
-// MOD and XM songs: left, right, right, left, repeated over the 32 channels.
-void SetFixedChannelPans();
+// The song-wide settings MOD and XM share: global volume 64, the full period range, stereo,
+// plain volume slides and tempo, 64-row patterns until the file says otherwise, and channel
+// pans left, right, right, left, repeated over the 32 channels.
+void SetModXmSongDefaults();
 
 // Takes the largest DOS block as a store and notes its segment in `songField` (the song's
 // pattern or instrument store), so a failed load returns it. No block at all: result 3.

@@ -189,20 +189,13 @@ void LoadMod() {
     highest = std::max(highest, h[952 + i]);
   }
   song.patternCount = static_cast<std::uint16_t>(highest + 1);
-  song.initialGlobalVolume = 64;
+  SetModXmSongDefaults();
   song.initialSpeed = 6;
   song.initialTempo = 125;
-  song.periodMax = 0x6B00;
-  song.periodMin = 4;
-  song.stereo = 1;
   song.linearFrequencies = 0;
-  song.fastVolumeSlides = 0;
-  song.s3mTempoMode = 0;
   song.tonePortaKeepsSample = 0;
   song.offsetStopsVoice = 0;
   song.instrumentCount = 31;
-  SetFixedChannelPans();
-  song.patternRows.fill(63);
 
   CardInit();
 

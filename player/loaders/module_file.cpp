@@ -1,6 +1,7 @@
 #include "player/loaders/module_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace player {
 
@@ -83,6 +84,13 @@ std::uint16_t ReadModuleHeader(std::uint16_t at, std::uint16_t count) {
     headerBuffer[at + i] = pc::Peek8(pc::Offset(kScratch, i));
   }
   return got;
+}
+
+void ReadModuleAt(std::uint32_t position, std::uint8_t* out, std::uint16_t count) {
+  std::memset(out, 0, count);
+  SeekModule(position);
+  const std::uint16_t got = ReadModule(kScratch, count);
+  for (std::uint16_t i = 0; i < got; ++i) out[i] = pc::Peek8(pc::Offset(kScratch, i));
 }
 
 MemoryBlock AllocateLargest() {

@@ -45,6 +45,17 @@ std::uint16_t ReadModule(pc::FarPtr buffer, std::uint16_t count);
 // Reads `count` bytes into headerBuffer[at..]. DOS delivers them through the scratch area (the
 // loaders read headers only while it holds nothing else); bytes not delivered are zero.
 std::uint16_t ReadModuleHeader(std::uint16_t at, std::uint16_t count);
+// Reads `count` bytes at `position` through the scratch area into host memory `out`, which is
+// zeroed first: what the file does not hold reads as 0, never what the buffer held before.
+void ReadModuleAt(std::uint32_t position, std::uint8_t* out, std::uint16_t count);
+
+// Little-endian fields of the S3M and XM headers.
+inline std::uint16_t Le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return Le16(p) | (std::uint32_t{Le16(p + 2)} << 16);
+}
 
 // A DOS block as large as DOS can give; segment 0 when none could be had.
 struct MemoryBlock {

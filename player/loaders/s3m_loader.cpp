@@ -28,23 +28,6 @@ constexpr std::uint8_t kFlag16Bit = 0x04;
 // their byte counts from overflowing.
 constexpr std::uint32_t kLongestPoints = 0x200000;
 
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Long(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-}
-
-// Reads `count` bytes at `position` through the scratch area into `out`; what the file does not
-// hold is 0, never what the buffer held before.
-void ReadAt(std::uint32_t position, std::uint8_t* out, std::uint16_t count) {
-  std::memset(out, 0, count);
-  SeekModule(position);
-  const std::uint16_t got = ReadModule(kScratch, count);
-  for (std::uint16_t i = 0; i < got; ++i) out[i] = pc::Peek8(pc::Offset(kScratch, i));
-}
-
 std::uint8_t ScratchByte(std::uint16_t at) {
   return pc::Peek8(pc::Offset(kScratch, at));
 }
@@ -56,10 +39,10 @@ struct Lists {
   std::uint16_t patterns = 0;
   bool panTable = false;
   std::uint16_t InstrumentPointer(int i) const {
-    return Word(headerBuffer.data() + orderBytes + 2 * i);
+    return Le16(headerBuffer.data() + orderBytes + 2 * i);
   }
   std::uint16_t PatternPointer(int p) const {
-    return Word(headerBuffer.data() + orderBytes + 2 * instruments + 2 * p);
+    return Le16(headerBuffer.data() + orderBytes + 2 * instruments + 2 * p);
   }
   const std::uint8_t* PanTable() const {
     return headerBuffer.data() + orderBytes + 2 * instruments + 2 * patterns;
@@ -71,9 +54,9 @@ struct Lists {
 // model holds, and orders only what still fits the buffer (at least 284, more than 256 orders
 // can use); each list is then read from its own place.
 Lists ReadLists(const std::uint8_t* h) {
-  const std::uint16_t n = Word(h + 0x20);
-  const std::uint16_t i = Word(h + 0x22);
-  const std::uint16_t p = Word(h + 0x24);
+  const std::uint16_t n = Le16(h + 0x20);
+  const std::uint16_t i = Le16(h + 0x22);
+  const std::uint16_t p = Le16(h + 0x24);
   Lists l;
   l.instruments = std::min<std::uint16_t>(i, kMaxInstruments);
   l.patterns = std::min<std::uint16_t>(p, kMaxPatterns);
@@ -104,8 +87,8 @@ Lists ReadLists(const std::uint8_t* h) {
 
 void SongFields(const std::uint8_t* h) {
   std::memcpy(song.songName.data(), h, 28);
-  const std::uint16_t flags = Word(h + 0x26);
-  const std::uint16_t version = Word(h + 0x28);
+  const std::uint16_t flags = Le16(h + 0x26);
+  const std::uint16_t version = Le16(h + 0x28);
   song.restartPosition = 0;
   song.linearFrequencies = 0;
   song.s3mTempoMode = 1;
@@ -175,9 +158,9 @@ std::array<PendingSample, kMaxInstruments> pending;
 SampleRecord S3mSampleRecord(const std::uint8_t* ih) {
   const std::uint8_t flags = ih[0x1F];
   const std::uint32_t bytesPerPoint = (flags & kFlag16Bit) != 0 ? 2 : 1;
-  const std::uint32_t points = std::min(Long(ih + 0x10), kLongestPoints);
-  const std::uint32_t loopBegin = std::min(Long(ih + 0x14), kLongestPoints);
-  const std::uint32_t loopEnd = std::min(Long(ih + 0x18), kLongestPoints);
+  const std::uint32_t points = std::min(Le32(ih + 0x10), kLongestPoints);
+  const std::uint32_t loopBegin = std::min(Le32(ih + 0x14), kLongestPoints);
+  const std::uint32_t loopEnd = std::min(Le32(ih + 0x18), kLongestPoints);
   bool looped = (flags & kFlagLoop) != 0;
   std::uint32_t endPoints = looped ? std::min(points, loopEnd) : points;
   // A loop that ends at or before its start cannot loop: the sample plays once, whole.
@@ -192,7 +175,7 @@ SampleRecord S3mSampleRecord(const std::uint8_t* ih) {
   r.loopMode = looped ? 1 : 0;
   r.volume = ih[0x1C];
   // The model holds 16 bits; a faster rate is taken as the fastest it holds.
-  r.c4Speed = static_cast<std::uint16_t>(std::min<std::uint32_t>(Long(ih + 0x20), 0xFFFF));
+  r.c4Speed = static_cast<std::uint16_t>(std::min<std::uint32_t>(Le32(ih + 0x20), 0xFFFF));
   r.pitchFactor = PitchFactorOf(r.c4Speed);
   r.sampleKind = bytesPerPoint == 2 ? kSample16Bit : kSample8Bit;
   r.pan = 128;
@@ -209,7 +192,7 @@ bool Instruments(const Lists& l) {
     std::uint8_t ih[kInstrumentHeaderSize] = {};
     // Parapointer 0 names no header: the instrument is empty.
     const std::uint16_t pointer = l.InstrumentPointer(i);
-    if (pointer != 0) ReadAt(std::uint32_t{pointer} * 16, ih, kInstrumentHeaderSize);
+    if (pointer != 0) ReadModuleAt(std::uint32_t{pointer} * 16, ih, kInstrumentHeaderSize);
     PendingSample& p = pending[i];
     p.present = ih[0] == kSampleInstrument;
     layout.sampleFlags[i] = ih[0x1F] & (kFlagLoop | kFlagStereo | kFlag16Bit);
@@ -217,7 +200,7 @@ bool Instruments(const Lists& l) {
     if (p.present) {
       p.record = S3mSampleRecord(ih);
       // The data parapointer is 24 bits: its high byte at 0Dh reaches files beyond 1 MiB.
-      p.dataAt = ((std::uint32_t{ih[0x0D]} << 16) | Word(ih + 0x0E)) * 16u;
+      p.dataAt = ((std::uint32_t{ih[0x0D]} << 16) | Le16(ih + 0x0E)) * 16u;
       if (!AppendSampleRecord(store, p.record)) return false;
     }
     if (store.at.Linear() >= std::uint32_t{kScratchSegment} * 16) {
@@ -268,8 +251,8 @@ bool Patterns(const Lists& l) {
     const std::uint16_t pointer = l.PatternPointer(p);
     if (pointer == 0) continue;  // no pattern stored: 64 empty rows
     std::uint8_t stored[2];
-    ReadAt(std::uint32_t{pointer} * 16, stored, 2);
-    const std::uint16_t length = Word(stored);
+    ReadModuleAt(std::uint32_t{pointer} * 16, stored, 2);
+    const std::uint16_t length = Le16(stored);
     if (length > kS3mLongestPattern) continue;
     // The length counts its own two bytes; only the pattern's own bytes are read and parsed.
     const std::uint16_t dataBytes = length >= 2 ? static_cast<std::uint16_t>(length - 2) : 0;
@@ -345,7 +328,7 @@ void LoadS3m() {
   layout = S3mLayout{};
   pending = {};
   std::uint8_t h[kHeaderSize];
-  ReadAt(0, h, kHeaderSize);
+  ReadModuleAt(0, h, kHeaderSize);
   SongFields(h);
   ChannelMap(h);
   const Lists lists = ReadLists(h);

@@ -24,27 +24,11 @@ constexpr int kMaxRows = 256;
 constexpr std::uint16_t kInstrumentFields = 0xF1;
 constexpr std::uint16_t kSampleFields = 0x28;
 
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-  return Le16(p) | (std::uint32_t{Le16(p + 2)} << 16);
-}
-
 // File positions are summed from sizes the file gives; a sum past what DOS can seek to (a
 // damaged size) must not wrap around into the file, so it becomes a position past its end.
 std::uint32_t Advance(std::uint32_t position, std::uint64_t bytes) {
   const std::uint64_t limit = 0xFFFFFFFFull - loader.startOffset;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(position + bytes, limit));
-}
-
-// Reads `count` bytes at `position` through the scratch area into `out`, which is zeroed
-// first: fields a short header does not have read as 0.
-void ReadAt(std::uint32_t position, std::uint8_t* out, std::uint16_t count) {
-  std::memset(out, 0, count);
-  SeekModule(position);
-  const std::uint16_t got = ReadModule(kScratch, count);
-  for (std::uint16_t i = 0; i < got; ++i) out[i] = pc::Peek8(pc::Offset(kScratch, i));
 }
 
 // ---- Patterns ----
@@ -98,11 +82,11 @@ bool LoadPatterns(std::uint32_t& position, std::uint16_t patternsInFile,
     const bool kept = p < song.patternCount;
     if (kept && !BeginPattern(patterns, p)) return false;
     std::uint8_t header[9];
-    ReadAt(position, header, 4);
+    ReadModuleAt(position, header, 4);
     const std::uint32_t headerLength = Le32(header);
     if (headerLength > 4) {
       const auto rest = static_cast<std::uint16_t>(std::min<std::uint32_t>(headerLength - 4, 5));
-      ReadAt(Advance(position, 4), header + 4, rest);
+      ReadModuleAt(Advance(position, 4), header + 4, rest);
     } else {
       std::memset(header + 4, 0, 5);
     }
@@ -249,10 +233,10 @@ std::uint32_t DecodePiece(std::uint32_t bytes, void* context) {
 // when the load cannot go on.
 bool LoadInstrument(Store& store, int index, std::uint32_t& position) {
   std::array<std::uint8_t, kInstrumentFields> h{};
-  ReadAt(position, h.data(), 4);
+  ReadModuleAt(position, h.data(), 4);
   const std::uint32_t headerSize = Le32(h.data());
-  ReadAt(position, h.data(),
-         static_cast<std::uint16_t>(std::min<std::uint32_t>(headerSize, kInstrumentFields)));
+  ReadModuleAt(position, h.data(),
+               static_cast<std::uint16_t>(std::min<std::uint32_t>(headerSize, kInstrumentFields)));
   const std::uint16_t fileSamples = headerSize >= 0x1D ? Le16(&h[0x1B]) : 0;
   const auto kept =
       static_cast<std::uint8_t>(std::min<std::uint16_t>(fileSamples, kMaxSamplesPerInstrument));
@@ -276,11 +260,11 @@ bool LoadInstrument(Store& store, int index, std::uint32_t& position) {
     std::uint8_t sh[kSampleFields];
     const std::uint32_t at = Advance(headersAt, static_cast<std::uint64_t>(n) * sampleHeaderSize);
     if (n >= kept) {
-      ReadAt(at, sh, std::min<std::uint16_t>(headerBytes, 4));
+      ReadModuleAt(at, sh, std::min<std::uint16_t>(headerBytes, 4));
       dropped += Le32(sh);
       continue;
     }
-    ReadAt(at, sh, headerBytes);
+    ReadModuleAt(at, sh, headerBytes);
     records[n] = XmSampleRecord(sh);
     fileBytes[n] = records[n].length;
     PlaceXm(records[n]);
@@ -439,17 +423,9 @@ void LoadXm() {
     highest = std::max(highest, song.orders[i]);
   }
   song.patternCount = static_cast<std::uint16_t>(highest + 1);
-  song.initialGlobalVolume = 64;
-  song.periodMin = 4;
-  song.periodMax = 0x6B00;
-  song.stereo = 1;
-  song.fastVolumeSlides = 0;
-  song.s3mTempoMode = 0;
+  SetModXmSongDefaults();  // patterns the file does not hold play as 64 empty rows
   song.tonePortaKeepsSample = 1;
   song.offsetStopsVoice = 1;
-  SetFixedChannelPans();
-  // Patterns the file does not hold play as 64 empty rows.
-  song.patternRows.fill(63);
 
   std::uint32_t position = Advance(kSongHeaderAt, Le32(h + kSongHeaderAt));
   if (!LoadPatterns(position, patternsInFile, fileChannels)) return;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/modwriter/byte_fields.h"
+
 namespace modwriter {
 
 namespace {
@@ -14,18 +16,6 @@ constexpr std::uint16_t kPeriods[4][12] = {
     {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226},
     {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
     {107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56}};
-
-void PutBigEndian16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  out[at] = static_cast<std::uint8_t>(value >> 8);
-  out[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
-}
-
-void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
-             std::size_t width) {
-  for (std::size_t i = 0; i < width && i < text.size(); ++i) {
-    out[at + i] = static_cast<std::uint8_t>(text[i]);
-  }
-}
 
 }  // namespace
 

@@ -5,29 +5,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/modwriter/byte_fields.h"
+
 namespace modwriter {
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 0x60;
 constexpr std::size_t kInstrumentSize = 0x50;
-
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  Put16(out, at, v & 0xFFFF);
-  Put16(out, at + 2, v >> 16);
-}
-
-void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
-             std::size_t width) {
-  for (std::size_t i = 0; i < width && i < text.size(); ++i) {
-    out[at + i] = static_cast<std::uint8_t>(text[i]);
-  }
-}
 
 // Pads the file to the next 16-byte boundary and returns that position's parapointer.
 std::uint32_t AlignedPointer(std::vector<std::uint8_t>& out) {
@@ -98,12 +83,12 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& m) {
   PutText(out, 0, m.title, 28);
   out[0x1C] = 0x1A;
   out[0x1D] = 16;  // module type: S3M
-  Put16(out, 0x20, static_cast<std::uint32_t>(n));
-  Put16(out, 0x22, static_cast<std::uint32_t>(instruments));
-  Put16(out, 0x24, static_cast<std::uint32_t>(patterns));
-  Put16(out, 0x26, m.flags);
-  Put16(out, 0x28, m.version);
-  Put16(out, 0x2A, 2);  // unsigned samples
+  PutLe16(out, 0x20, static_cast<std::uint32_t>(n));
+  PutLe16(out, 0x22, static_cast<std::uint32_t>(instruments));
+  PutLe16(out, 0x24, static_cast<std::uint32_t>(patterns));
+  PutLe16(out, 0x26, m.flags);
+  PutLe16(out, 0x28, m.version);
+  PutLe16(out, 0x2A, 2);  // unsigned samples
   std::memcpy(out.data() + 0x2C, "SCRM", 4);
   out[0x30] = m.globalVolume;
   out[0x31] = m.speed;
@@ -121,19 +106,19 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& m) {
   for (std::size_t i = 0; i < instruments; ++i) {
     const std::uint32_t pointer = AlignedPointer(out);
     if (pointer > 0xFFFF) throw std::invalid_argument("instrument header beyond 1 MiB");
-    Put16(out, instrumentList + 2 * i, pointer);
+    PutLe16(out, instrumentList + 2 * i, pointer);
     headerAt.push_back(out.size());
     out.resize(out.size() + kInstrumentSize, 0);
   }
   for (std::size_t p = 0; p < patterns; ++p) {
     const std::vector<std::uint8_t> packed = PackPattern(m.patterns[p]);
     const std::uint32_t pointer = AlignedPointer(out);
-    Put16(out, patternList + 2 * p, pointer);
+    PutLe16(out, patternList + 2 * p, pointer);
     const std::size_t at = out.size();
     out.resize(at + 2, 0);
-    Put16(out, at,
-          m.patterns[p].storedLength.value_or(
-              static_cast<std::uint16_t>(std::min<std::size_t>(packed.size() + 2, 0xFFFF))));
+    PutLe16(out, at,
+            m.patterns[p].storedLength.value_or(
+                static_cast<std::uint16_t>(std::min<std::size_t>(packed.size() + 2, 0xFFFF))));
     out.insert(out.end(), packed.begin(), packed.end());
   }
   for (std::size_t i = 0; i < instruments; ++i) {
@@ -144,22 +129,22 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& m) {
     const std::uint32_t pointer = s.dataPointer.value_or(data);
     out[h] = s.type;
     out[h + 0x0D] = static_cast<std::uint8_t>(pointer >> 16);
-    Put16(out, h + 0x0E, pointer & 0xFFFF);
-    Put32(out, h + 0x10, PointsOf(s));
-    Put32(out, h + 0x14, s.loopStart);
-    Put32(out, h + 0x18, s.loopEnd);
+    PutLe16(out, h + 0x0E, pointer & 0xFFFF);
+    PutLe32(out, h + 0x10, PointsOf(s));
+    PutLe32(out, h + 0x14, s.loopStart);
+    PutLe32(out, h + 0x18, s.loopEnd);
     out[h + 0x1C] = s.volume;
     out[h + 0x1F] =
         static_cast<std::uint8_t>((s.loop ? 1 : 0) | (s.stereo ? 2 : 0) | (s.sixteenBit ? 4 : 0));
-    Put32(out, h + 0x20, s.c4Speed);
+    PutLe32(out, h + 0x20, s.c4Speed);
     PutText(out, h + 0x30, s.name, 28);
     std::memcpy(out.data() + h + 0x4C, "SCRS", 4);
   }
   for (std::size_t i = 0; i < m.instrumentPointers.size() && i < instruments; ++i) {
-    if (m.instrumentPointers[i]) Put16(out, instrumentList + 2 * i, *m.instrumentPointers[i]);
+    if (m.instrumentPointers[i]) PutLe16(out, instrumentList + 2 * i, *m.instrumentPointers[i]);
   }
   for (std::size_t p = 0; p < m.patternPointers.size() && p < patterns; ++p) {
-    if (m.patternPointers[p]) Put16(out, patternList + 2 * p, *m.patternPointers[p]);
+    if (m.patternPointers[p]) PutLe16(out, patternList + 2 * p, *m.patternPointers[p]);
   }
   return out;
 }
