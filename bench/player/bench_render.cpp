@@ -14,12 +14,16 @@ namespace player_bench {
 
 namespace fs = std::filesystem;
 
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 fs::path WriteBenchFile(const char* file, const std::vector<std::uint8_t>& bytes) {
   const fs::path dir = fs::temp_directory_path() / "krol-player-bench";
   fs::create_directories(dir);
-  std::ofstream(dir / file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  WriteBytes(dir / file, bytes);
   return dir;
 }
 
@@ -60,6 +64,20 @@ void RenderFile(benchmark::State& state, const fs::path& dir, const char* file) 
   }
   state.counters["x_realtime"] = benchmark::Counter(
       seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void LoadFile(benchmark::State& state, const fs::path& dir, const char* file) {
+  const auto useDma = static_cast<std::uint8_t>(state.range(0));
+  platform::EmulatedPc pc(BenchConfig(dir));
+  runtime::RunProgram(pc.dos(), {}, [&] {
+    player::ResetPlayer();
+    player::SetPlayerDma(player::UltrasndDma());
+    player::SetPlayerPort(player::UltrasndPort());
+    for (auto _ : state) {
+      if (player::LoadModule(file, 0, useDma) != 0) std::abort();
+      player::FreeModule();
+    }
+  });
 }
 
 }  // namespace player_bench

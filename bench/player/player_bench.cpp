@@ -3,14 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <iostream>
 
 #include "bench/player/bench_render.h"
 #include "bench/player/busy_module.h"
 #include "bench/player/busy_xm.h"
-#include "host/audio/audio_path.h"
-#include "host/audio/memory_sink.h"
 #include "platform/dos.h"
 #include "platform/emulated_pc/emulated_pc.h"
 #include "platform/gus/gus.h"
@@ -34,10 +30,6 @@ fs::path WriteXmModule(const char* name, const modwriter::XmModule& m) {
 }
 
 using player_bench::RenderFile;
-
-platform::MachineConfig Config(const fs::path& dir) {
-  return player_bench::BenchConfig(dir);
-}
 
 void RenderModule(benchmark::State& state, const modwriter::Module& module) {
   RenderFile(state, WriteBusyModule(module), "busy.mod");
@@ -66,7 +58,7 @@ BENCHMARK(BM_RenderSixteenChannelXm)->Arg(60)->Unit(benchmark::kMillisecond);
 void RunEngineInterrupts(benchmark::State& state, bool withCard) {
   const int channels = static_cast<int>(state.range(0));
   const fs::path dir = WriteBusyModule(player_bench::BusyModule(channels));
-  platform::EmulatedPc pc(Config(dir));
+  platform::EmulatedPc pc(player_bench::BenchConfig(dir));
   runtime::RunProgram(pc.dos(), {}, [&] {
     player::ResetPlayer();
     player::SetPlayerPort(player::UltrasndPort());
@@ -96,18 +88,7 @@ void BM_EngineInterruptWithCard(benchmark::State& state) {
 BENCHMARK(BM_EngineInterruptWithCard)->Arg(4)->Arg(32);
 
 void BM_LoadMod(benchmark::State& state) {
-  const fs::path dir = WriteBusyModule(player_bench::BusyModule(4));
-  const auto useDma = static_cast<std::uint8_t>(state.range(0));
-  platform::EmulatedPc pc(Config(dir));
-  runtime::RunProgram(pc.dos(), {}, [&] {
-    player::ResetPlayer();
-    player::SetPlayerDma(player::UltrasndDma());
-    player::SetPlayerPort(player::UltrasndPort());
-    for (auto _ : state) {
-      if (player::LoadModule("busy.mod", 0, useDma) != 0) std::abort();
-      player::FreeModule();
-    }
-  });
+  player_bench::LoadFile(state, WriteBusyModule(player_bench::BusyModule(4)), "busy.mod");
 }
 BENCHMARK(BM_LoadMod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -115,17 +96,7 @@ BENCHMARK(BM_LoadMod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // part of each sample sent by DMA (1) or port writes (0).
 void BM_LoadLargeXm(benchmark::State& state) {
   const fs::path dir = WriteXmModule("large.xm", player_bench::LargeXm());
-  const auto useDma = static_cast<std::uint8_t>(state.range(0));
-  platform::EmulatedPc pc(Config(dir));
-  runtime::RunProgram(pc.dos(), {}, [&] {
-    player::ResetPlayer();
-    player::SetPlayerDma(player::UltrasndDma());
-    player::SetPlayerPort(player::UltrasndPort());
-    for (auto _ : state) {
-      if (player::LoadModule("large.xm", 0, useDma) != 0) std::abort();
-      player::FreeModule();
-    }
-  });
+  player_bench::LoadFile(state, dir, "large.xm");
   state.counters["file_MB"] = static_cast<double>(fs::file_size(dir / "large.xm")) / 1e6;
 }
 BENCHMARK(BM_LoadLargeXm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -137,17 +108,11 @@ BENCHMARK(BM_LoadLargeXm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--write-module=", 15) == 0) {
-      const std::vector<std::uint8_t> bytes = modwriter::WriteMod(player_bench::BusyModule(4));
-      std::ofstream(argv[i] + 15, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
+      player_bench::WriteBytes(argv[i] + 15, modwriter::WriteMod(player_bench::BusyModule(4)));
       return 0;
     }
     if (std::strncmp(argv[i], "--write-xm=", 11) == 0) {
-      const std::vector<std::uint8_t> bytes = modwriter::WriteXm(player_bench::BusyXm(16));
-      std::ofstream(argv[i] + 11, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
+      player_bench::WriteBytes(argv[i] + 11, modwriter::WriteXm(player_bench::BusyXm(16)));
       return 0;
     }
   }

@@ -14,7 +14,8 @@ using namespace gf1;
 
 class VolumeTest : public GusFixture {
  protected:
-  explicit VolumeTest(bool coupling = false) : GusFixture(/*lowpass=*/false, coupling) {}
+  explicit VolumeTest(bool lowpass = false, bool coupling = false)
+      : GusFixture(lowpass, coupling) {}
 
   // Voice `voice` holds a constant point of `value` (8-bit) at `volume`, pan `pan`.
   void Hold(int voice, std::int8_t value, std::uint16_t volume, std::uint8_t pan) {
@@ -31,6 +32,25 @@ class VolumeTest : public GusFixture {
   std::pair<int, int> Level() {
     const std::vector<std::int16_t> out = Capture(kNanosPerSecond / 1000);
     return {out[out.size() - 2], out.back()};
+  }
+  // An 8-bit sine of 64 points at 3000h, for voice 0 to loop.
+  void PokeSine() {
+    for (int i = 0; i <= 64; ++i) {
+      const double s = std::sin(2 * std::numbers::pi * (i % 64) / 64);
+      Poke(0x3000 + i, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * s))));
+    }
+  }
+  // Voice 0 loops the sine at `hz` (fc x 44100 / 1024 / 64), full level, hard left.
+  void LoopSine(double hz) {
+    Select(0);
+    Write8(0x00, 0x03);
+    Write16(0x01, static_cast<std::uint16_t>(std::lround(hz * 1024 * 64 / 44'100) & ~1));
+    WriteAddress(0x02, 0x3000 << 9);
+    WriteAddress(0x04, (0x3000 + 64) << 9);
+    WriteAddress(0x0A, 0x3000 << 9);
+    Write16(0x09, 0xFFF0);
+    Write8(0x0C, 0);
+    Write8(0x00, kVoiceLoop);
   }
 };
 
@@ -153,27 +173,15 @@ TEST_F(VolumeTest, OutputRateFollowsTheActiveVoiceRegister) {
   }
 }
 
-struct AnalogStage : GusFixture {
-  AnalogStage() : GusFixture(/*lowpass=*/true) {}
+struct AnalogStage : VolumeTest {
+  AnalogStage() : VolumeTest(/*lowpass=*/true) {}
 };
 
 TEST_F(AnalogStage, LowPassKeepsLowsAndHalvesThePowerAtItsCorner) {
   StartCard(14);
-  // 8-bit sine of 64 points; the played frequency is fc x 44100 / 1024 / 64.
-  for (int i = 0; i <= 64; ++i) {
-    const double s = std::sin(2 * std::numbers::pi * (i % 64) / 64);
-    Poke(0x3000 + i, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * s))));
-  }
+  PokeSine();
   auto peak_at = [&](double hz) {
-    Select(0);
-    Write8(0x00, 0x03);
-    Write16(0x01, static_cast<std::uint16_t>(std::lround(hz * 1024 * 64 / 44'100) & ~1));
-    WriteAddress(0x02, 0x3000 << 9);
-    WriteAddress(0x04, (0x3000 + 64) << 9);
-    WriteAddress(0x0A, 0x3000 << 9);
-    Write16(0x09, 0xFFF0);
-    Write8(0x0C, 0);
-    Write8(0x00, kVoiceLoop);
+    LoopSine(hz);
     return Peak(Capture(kNanosPerSecond / 5), 0, 2000);
   };
   const double low = peak_at(200);
@@ -182,7 +190,7 @@ TEST_F(AnalogStage, LowPassKeepsLowsAndHalvesThePowerAtItsCorner) {
 }
 
 struct LineOutput : VolumeTest {
-  LineOutput() : VolumeTest(/*coupling=*/true) {}
+  LineOutput() : VolumeTest(/*lowpass=*/false, /*coupling=*/true) {}
 };
 
 // The line output's AC coupling, on the chip's mix without the low-pass: a held point comes
@@ -207,21 +215,9 @@ TEST_F(LineOutput, HeldPointsDecayToSilenceAndVolumeChangesStillStep) {
 
 TEST_F(LineOutput, BassPassesAlmostUntouched) {
   StartCard(14);
-  // 8-bit sine of 64 points at 40 Hz and at 1 kHz.
-  for (int i = 0; i <= 64; ++i) {
-    const double s = std::sin(2 * std::numbers::pi * (i % 64) / 64);
-    Poke(0x3000 + i, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * s))));
-  }
+  PokeSine();  // played at 40 Hz and at 1 kHz
   auto peak_at = [&](double hz) {
-    Select(0);
-    Write8(0x00, 0x03);
-    Write16(0x01, static_cast<std::uint16_t>(std::lround(hz * 1024 * 64 / 44'100) & ~1));
-    WriteAddress(0x02, 0x3000 << 9);
-    WriteAddress(0x04, (0x3000 + 64) << 9);
-    WriteAddress(0x0A, 0x3000 << 9);
-    Write16(0x09, 0xFFF0);
-    Write8(0x0C, 0);
-    Write8(0x00, kVoiceLoop);
+    LoopSine(hz);
     // Skip the first half second, in which the coupling settles.
     return Peak(Capture(kNanosPerSecond), 0, 44'100 / 2);
   };

@@ -14,26 +14,11 @@
 namespace player {
 namespace {
 
+using player_test::AllocateLargestBlock;
+using player_test::LargestFreeParagraphs;
+using player_test::LeaveFreeBelowScratch;
 using player_test::PcOptions;
 using player_test::PlayerPc;
-
-std::uint16_t LargestFreeParagraphs() {
-  pc::Regs r;
-  r.set_ah(0x48);
-  r.bx = 0xFFFF;
-  pc::Int(0x21, r);
-  return r.bx;
-}
-
-// Takes the largest free DOS block; returns its segment.
-std::uint16_t AllocateLargestBlock() {
-  pc::Regs r;
-  r.set_ah(0x48);
-  r.bx = LargestFreeParagraphs();
-  pc::Int(0x21, r);
-  EXPECT_FALSE(r.carry());
-  return r.ax;
-}
 
 modwriter::Sample Ramp(int length, std::uint32_t loopStart = 0, std::uint32_t loopLength = 0) {
   modwriter::Sample s;
@@ -263,13 +248,7 @@ TEST(LoadModuleTest, StoresStayBelowTheScratchArea) {
 
     // Leave only 6 KiB of DOS memory below segment 9000h: the instrument store fits, the
     // patterns (1600 bytes each) do not all fit, and the load gives 3 with nothing kept.
-    const std::uint16_t filler = AllocateLargestBlock();
-    pc::Regs r;
-    r.set_ah(0x4A);
-    r.es = filler;
-    r.bx = static_cast<std::uint16_t>(0x9000 - 0x180 - filler - 1);
-    pc::Int(0x21, r);
-    ASSERT_FALSE(r.carry());
+    ASSERT_TRUE(LeaveFreeBelowScratch(0x180));
     const std::uint16_t free = LargestFreeParagraphs();
     EXPECT_EQ(LoadModule("full.mod", 0, 0), 3);
     EXPECT_EQ(song.patternStore, 0);

@@ -1,7 +1,10 @@
 #include "tests/player/player_pc.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 
+#include "platform/pc.h"
 #include "platform/runtime.h"
 #include "player/api/player.h"
 
@@ -99,6 +102,33 @@ PortTap& PlayerPc::Tap(std::uint16_t first, std::uint16_t last, platform::PortDe
   taps_.push_back(std::make_unique<PortTap>(target));
   machine().MapPorts(first, last, taps_.back().get());
   return *taps_.back();
+}
+
+std::uint16_t LargestFreeParagraphs() {
+  pc::Regs r;
+  r.set_ah(0x48);
+  r.bx = 0xFFFF;
+  pc::Int(0x21, r);
+  return r.bx;
+}
+
+std::uint16_t AllocateLargestBlock() {
+  pc::Regs r;
+  r.set_ah(0x48);
+  r.bx = LargestFreeParagraphs();
+  pc::Int(0x21, r);
+  EXPECT_FALSE(r.carry());
+  return r.ax;
+}
+
+bool LeaveFreeBelowScratch(std::uint16_t paragraphs) {
+  const std::uint16_t filler = AllocateLargestBlock();
+  pc::Regs r;
+  r.set_ah(0x4A);
+  r.es = filler;
+  r.bx = static_cast<std::uint16_t>(0x9000 - paragraphs - filler - 1);
+  pc::Int(0x21, r);
+  return !r.carry();
 }
 
 }  // namespace player_test

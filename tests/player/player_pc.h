@@ -12,9 +12,9 @@
 
 #include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/gus/gus.h"
 #include "platform/machine.h"
-#include "platform/emulated_pc/emulated_pc.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "tests/support/temp_dir.h"
@@ -94,5 +94,13 @@ class PlayerPc {
   platform::FarPtr timer_handler_;
   int timer_calls_ = 0;
 };
+
+// DOS memory, from inside a Run body: the largest free block in paragraphs.
+std::uint16_t LargestFreeParagraphs();
+// Takes the largest free DOS block; returns its segment.
+std::uint16_t AllocateLargestBlock();
+// Takes DOS memory so that only `paragraphs` stay free below the scratch area at segment
+// 9000h. Returns false if DOS refused to resize the block it took.
+bool LeaveFreeBelowScratch(std::uint16_t paragraphs);
 
 }  // namespace player_test

@@ -17,6 +17,8 @@ namespace player {
 namespace {
 
 using modwriter::S3mCommand;
+using player_test::LargestFreeParagraphs;
+using player_test::LeaveFreeBelowScratch;
 using player_test::PlayerPc;
 using player_test::S3mBytes;
 using player_test::S3mRamp;
@@ -416,14 +418,6 @@ TEST(S3mLoadTest, SixteenBitSamplesStayInOneBankOrBecomeEightBit) {
       1);
 }
 
-std::uint16_t LargestFreeParagraphs() {
-  pc::Regs r;
-  r.set_ah(0x48);
-  r.bx = 0xFFFF;
-  pc::Int(0x21, r);
-  return r.bx;
-}
-
 // Instrument records or patterns that would reach the scratch area at segment 9000h end the
 // load with 3, and both stores are given back.
 TEST(S3mLoadTest, StoresThatReachTheScratchAreaGiveResult3) {
@@ -449,17 +443,7 @@ TEST(S3mLoadTest, StoresThatReachTheScratchAreaGiveResult3) {
       ASSERT_EQ(LoadModule("t.s3m", 0, 0), 0);
       FreeModule();
       // Leave 4 KiB of DOS memory below segment 9000h.
-      pc::Regs r;
-      r.set_ah(0x48);
-      r.bx = LargestFreeParagraphs();
-      pc::Int(0x21, r);
-      const std::uint16_t filler = r.ax;
-      r = pc::Regs{};
-      r.set_ah(0x4A);
-      r.es = filler;
-      r.bx = static_cast<std::uint16_t>(0x9000 - 0x100 - filler - 1);
-      pc::Int(0x21, r);
-      ASSERT_FALSE(r.carry());
+      ASSERT_TRUE(LeaveFreeBelowScratch(0x100));
       const std::uint16_t free = LargestFreeParagraphs();
       EXPECT_EQ(LoadModule("t.s3m", 0, 0), 3);
       EXPECT_EQ(song.patternStore, 0);
