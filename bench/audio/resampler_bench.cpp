@@ -56,6 +56,9 @@ BENCHMARK_CAPTURE(BM_Resample100Seconds, 44100_to_48000, 44'100, 48'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Resample100Seconds, 38587_5_to_44100, 38'587.5, 44'100)
     ->Unit(benchmark::kMillisecond);
+// The card at 32 voices: 2,560 phases.
+BENCHMARK_CAPTURE(BM_Resample100Seconds, 19293_75_to_48000, 19'293.75, 48'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Resample100Seconds, 44100_to_22050, 44'100, 22'050)
     ->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,13 @@ Resampler::Resampler(double in_rate, double out_rate) : in_rate_(in_rate), out_r
   filter_ = FilterFor(in_rate, out_rate);
   // Silence before the first frame: output frame 0 sits on input frame 0, with taps / 2 - 1
   // frames of its window before it.
-  held_.assign(static_cast<std::size_t>(filter_->taps() - 2), 0.0f);
+  held_frames_ = static_cast<std::size_t>(filter_->taps() / 2 - 1);
+  held_.assign(2 * held_frames_, 0.0f);
+}
+
+void Resampler::Append(std::size_t frames) {
+  held_frames_ += frames;
+  if (held_.size() < 2 * held_frames_) held_.resize(2 * held_frames_);
 }
 
 void Resampler::Process(const std::int16_t* frames, std::size_t count,
@@ -21,10 +27,9 @@ void Resampler::Process(const std::int16_t* frames, std::size_t count,
     return;
   }
   if (spent_ || count == 0) return;
-  const std::size_t from = held_.size();
-  held_.resize(from + 2 * count);
-  std::transform(frames, frames + 2 * count, held_.begin() + static_cast<std::ptrdiff_t>(from),
-                 [](std::int16_t s) { return static_cast<float>(s); });
+  Append(count);
+  float* to = held_.data() + 2 * (held_frames_ - count);
+  for (std::size_t i = 0; i < 2 * count; ++i) to[i] = static_cast<float>(frames[i]);
   frames_in_ += count;
   Run(UINT64_MAX, out);
 }
@@ -40,13 +45,19 @@ void Resampler::Flush(std::vector<std::int16_t>& out) {
   if (total <= frames_out_) return;
   const auto last = static_cast<std::uint64_t>((total - 1) * a / b);
   const std::uint64_t needed = last + static_cast<std::uint64_t>(filter_->taps() / 2) + 1;
-  if (needed > frames_in_) held_.resize(held_.size() + 2 * (needed - frames_in_), 0.0f);
+  if (needed > frames_in_) {
+    const std::size_t from = held_frames_;
+    Append(needed - frames_in_);
+    std::fill(held_.begin() + static_cast<std::ptrdiff_t>(2 * from),
+              held_.begin() + static_cast<std::ptrdiff_t>(2 * held_frames_), 0.0f);
+  }
   Run(total - frames_out_, out);
-  held_.clear();
+  held_ = {};
+  held_frames_ = 0;
 }
 
 void Resampler::Run(std::uint64_t limit, std::vector<std::int16_t>& out) {
-  const std::size_t frames = held_.size() / 2;
+  const std::size_t frames = held_frames_;
   const auto taps = static_cast<std::size_t>(filter_->taps());
   if (at_.first + taps > frames) return;
   // This many windows fit (positions in 1 / denominator frames); the vector grows once.
@@ -64,7 +75,9 @@ void Resampler::Run(std::uint64_t limit, std::vector<std::int16_t>& out) {
   frames_out_ += made;
   // Drop the frames no later window reaches.
   const std::size_t drop = std::min(at_.first, frames);
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(2 * drop));
+  std::copy(held_.begin() + static_cast<std::ptrdiff_t>(2 * drop),
+            held_.begin() + static_cast<std::ptrdiff_t>(2 * frames), held_.begin());
+  held_frames_ -= drop;
   at_.first -= drop;
 }
 

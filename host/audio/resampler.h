@@ -42,8 +42,12 @@ class Resampler {
   double in_rate_;
   double out_rate_;
   std::shared_ptr<const ResamplerFilter> filter_;  // null when the rates are equal
-  std::vector<float> held_;                        // interleaved input frames still needed
-  ResamplePosition at_;                            // of the next output frame, in held_
+  void Append(std::size_t frames);                 // makes room for `frames` more frames in held_
+  // Interleaved input frames still needed: the first held_frames_ of held_, whose size only
+  // grows (no clearing of the room each time).
+  std::vector<float> held_;
+  std::size_t held_frames_ = 0;
+  ResamplePosition at_;  // of the next output frame, in held_
   std::uint64_t frames_in_ = 0;
   std::uint64_t frames_out_ = 0;
   bool spent_ = false;

@@ -101,14 +101,16 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   interpolated_ = step_.denominator * static_cast<std::uint64_t>(taps_) > kMaxExactWeights;
   rows_ = interpolated_ ? kInterpolatedRows + 1 : static_cast<std::size_t>(step_.denominator);
   const double phases = interpolated_ ? kInterpolatedRows : static_cast<double>(step_.denominator);
-  table_.resize(rows_ * 2 * static_cast<std::size_t>(taps_));
+  table_.resize(rows_ * static_cast<std::size_t>(taps_));
 
   const double scale = 2 * bands_.cutoff / in_rate;  // the cutoff over the input's Nyquist
   const double half = taps_ / 2;
   const double window_norm = BesselI0(beta);
   std::vector<double> weights(static_cast<std::size_t>(taps_));
+  std::uint64_t visited = 0;  // the phase of row r, exact tables
   for (std::size_t r = 0; r < rows_; ++r) {
-    const double phase = static_cast<double>(r) / phases;  // of an input frame
+    const double phase = static_cast<double>(interpolated_ ? r : visited) / phases;
+    visited = (visited + step_.numerator) % step_.denominator;
     double sum = 0;
     for (int j = 0; j < taps_; ++j) {
       const double x = j - (half - 1) - phase;  // input frames from the output's position
@@ -120,12 +122,9 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
       sum += weights[static_cast<std::size_t>(j)];
     }
     // Each row sums to one: no phase is louder than another, a constant stays constant.
-    float* out = table_.data() + r * 2 * static_cast<std::size_t>(taps_);
-    for (int j = 0; j < taps_; ++j) {
-      const auto w = static_cast<float>(weights[static_cast<std::size_t>(j)] / sum);
-      out[2 * j] = w;
-      out[2 * j + 1] = w;
-    }
+    float* out = table_.data() + r * static_cast<std::size_t>(taps_);
+    for (int j = 0; j < taps_; ++j)
+      out[j] = static_cast<float>(weights[static_cast<std::size_t>(j)] / sum);
   }
 }
 

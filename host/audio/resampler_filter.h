@@ -41,12 +41,14 @@ class ResamplerFilter {
   const FilterBands& bands() const { return bands_; }
   // Weights a row, a multiple of 4.
   int taps() const { return taps_; }
-  // Exact: one row per phase (step().denominator rows). Interpolated: rows for kInterpolatedRows
+  // Exact: one row per phase (step().denominator rows), kept in the order the output visits
+  // them from phase 0, so that the loop reads the table front to back: row s is for phase
+  // s x step().numerator mod step().denominator. Interpolated: rows for kInterpolatedRows
   // evenly spaced phases, plus one for the next input frame.
   bool interpolated() const { return interpolated_; }
-  // Row `r`: its taps weights, each given twice in a row (left, right), for the window of
-  // input frames that starts taps / 2 - 1 frames before the output's position.
-  const float* row(std::size_t r) const { return table_.data() + r * 2 * taps_; }
+  // Row `r`: taps() weights for the window of input frames that starts taps / 2 - 1 frames
+  // before the output's position.
+  const float* row(std::size_t r) const { return table_.data() + r * taps_; }
   std::size_t rows() const { return rows_; }
 
  private:

@@ -20,46 +20,53 @@ typedef float Lanes8 __attribute__((vector_size(32)));
 using Frame = Lanes4;
 
 template <typename V>
-[[gnu::always_inline]] inline void AddProducts(V& sum, const float* x, const float* w) {
-  V xs, ws;
-  std::memcpy(&xs, x, sizeof xs);
-  std::memcpy(&ws, w, sizeof ws);
-  sum += xs * ws;
+[[gnu::always_inline]] inline void Load(V& v, const float* p) {
+  std::memcpy(&v, p, sizeof v);
 }
 
-// Sixteen running sums, sum k taking floats k, k + 16, k + 32 ... of the window times its
-// weights, then added up in one fixed order: k + 8 onto k, then k + 4 onto k, then k + 2 onto
-// k, leaving left and right in sums 0 and 1. Four sums of four lanes here, two of eight in WideDot:
-// the same additions, so the same bits. `n` (2 x taps) is a multiple of 8. (No vector passes
-// through a call: the two builds' calling conventions for them differ.)
-[[gnu::always_inline]] inline Frame BaselineDot(const float* x, const float* w, std::size_t n) {
-  Lanes4 a0 = {}, a1 = {}, a2 = {}, a3 = {};
-  std::size_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    AddProducts(a0, x + j, w + j);
-    AddProducts(a1, x + j + 4, w + j + 4);
-    AddProducts(a2, x + j + 8, w + j + 8);
-    AddProducts(a3, x + j + 12, w + j + 12);
+// Sixteen running sums over the window (frames interleaved left, right), sum k taking floats
+// k, k + 16, k + 32 ... times their tap's weight, then added up in one fixed order: k + 8 onto
+// k, then k + 4 onto k, then k + 2 onto k, leaving left and right in sums 0 and 1. Four sums
+// of four lanes here, two of eight in WideDot: the same additions, so the same bits. `taps` is
+// a multiple of 4. (No 32-byte vector passes through a call: the two builds' calling
+// conventions for them differ.)
+[[gnu::always_inline]] inline Frame BaselineDot(const float* x, const float* w, std::size_t taps) {
+  Lanes4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, u, v, x0, x1, x2, x3;
+  std::size_t t = 0;
+  for (; t + 8 <= taps; t += 8) {
+    Load(u, w + t), Load(v, w + t + 4);
+    Load(x0, x + 2 * t), Load(x1, x + 2 * t + 4), Load(x2, x + 2 * t + 8);
+    Load(x3, x + 2 * t + 12);
+    a0 += x0 * __builtin_shufflevector(u, u, 0, 0, 1, 1);
+    a1 += x1 * __builtin_shufflevector(u, u, 2, 2, 3, 3);
+    a2 += x2 * __builtin_shufflevector(v, v, 0, 0, 1, 1);
+    a3 += x3 * __builtin_shufflevector(v, v, 2, 2, 3, 3);
   }
-  if (j < n) {
-    AddProducts(a0, x + j, w + j);
-    AddProducts(a1, x + j + 4, w + j + 4);
+  if (t < taps) {
+    Load(u, w + t), Load(x0, x + 2 * t), Load(x1, x + 2 * t + 4);
+    a0 += x0 * __builtin_shufflevector(u, u, 0, 0, 1, 1);
+    a1 += x1 * __builtin_shufflevector(u, u, 2, 2, 3, 3);
   }
   const Lanes4 s = (a0 + a2) + (a1 + a3);
   return s + __builtin_shufflevector(s, s, 2, 3, 2, 3);
 }
 
-[[gnu::always_inline]] inline Frame WideDot(const float* x, const float* w, std::size_t n) {
-  Lanes8 a = {}, b = {};
-  std::size_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    AddProducts(a, x + j, w + j);
-    AddProducts(b, x + j + 8, w + j + 8);
+[[gnu::always_inline]] inline Frame WideDot(const float* x, const float* w, std::size_t taps) {
+  Lanes8 a = {}, b = {}, u, x0, x1;
+  Lanes4 h;
+  std::size_t t = 0;
+  for (; t + 8 <= taps; t += 8) {
+    Load(u, w + t), Load(x0, x + 2 * t), Load(x1, x + 2 * t + 8);
+    a += x0 * __builtin_shufflevector(u, u, 0, 0, 1, 1, 2, 2, 3, 3);
+    b += x1 * __builtin_shufflevector(u, u, 4, 4, 5, 5, 6, 6, 7, 7);
   }
-  if (j < n) AddProducts(a, x + j, w + j);
-  const Lanes8 t = a + b;
+  if (t < taps) {
+    Load(h, w + t), Load(x0, x + 2 * t);
+    a += x0 * __builtin_shufflevector(h, h, 0, 0, 1, 1, 2, 2, 3, 3);
+  }
+  const Lanes8 t8 = a + b;
   const Lanes4 s =
-      __builtin_shufflevector(t, t, 0, 1, 2, 3) + __builtin_shufflevector(t, t, 4, 5, 6, 7);
+      __builtin_shufflevector(t8, t8, 0, 1, 2, 3) + __builtin_shufflevector(t8, t8, 4, 5, 6, 7);
   return s + __builtin_shufflevector(s, s, 2, 3, 2, 3);
 }
 
@@ -95,16 +102,19 @@ template <typename V>
                                                std::size_t limit, std::int16_t* out) {
   const ResampleStep step = filter.step();
   const auto taps = static_cast<std::size_t>(filter.taps());
-  const std::size_t n = 2 * taps;
+  const std::size_t n = taps;
   std::size_t first = at.first;
   std::uint64_t phase = at.phase;
+  std::size_t row = at.row;
   std::size_t made = 0;
   if (!filter.interpolated()) {
+    const std::size_t rows = filter.rows();
     for (; made < limit && first + taps <= frames; ++made) {
-      Store(V::Dot(input + 2 * first, filter.row(phase), n), out + 2 * made);
+      Store(V::Dot(input + 2 * first, filter.row(row), n), out + 2 * made);
       first += step.whole;
       phase += step.numerator;
       if (phase >= step.denominator) phase -= step.denominator, ++first;
+      if (++row == rows) row = 0;
     }
   } else {
     constexpr auto kRows = static_cast<std::uint64_t>(ResamplerFilter::kInterpolatedRows);
@@ -124,6 +134,7 @@ template <typename V>
   }
   at.first = first;
   at.phase = phase;
+  at.row = row;
   return made;
 }
 

@@ -13,6 +13,7 @@ namespace host {
 struct ResamplePosition {
   std::size_t first = 0;    // frame of the input under the row's first weight
   std::uint64_t phase = 0;  // 0 .. step().denominator - 1
+  std::size_t row = 0;      // of an exact table: the row for `phase`
 };
 
 // The loop is built twice: for baseline x86-64 (SSE2) and, picked at run time where the
