@@ -1,6 +1,7 @@
 #include "host/audio/resampler_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -33,15 +34,23 @@ std::optional<Fraction> AsFraction(double rate) {
   return std::nullopt;
 }
 
-// Modified Bessel function of the first kind, order 0, by its power series.
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  const double q = x * x / 4;
-  for (int k = 1; k < 200 && term > 1e-17 * sum; ++k) {
-    term *= q / (static_cast<double>(k) * k);
-    sum += term;
+// Modified Bessel function of the first kind, order 0, by its power series in q = x^2 / 4
+// (sum of q^k / k!^2), Horner's way, for four arguments at once (four independent chains of
+// multiply-adds keep the processor busy; one alone waits on each step). 30 terms are exact
+// in doubles for x up to 12 (the window's shape parameter here is about 10).
+void BesselI0(const double (&x)[4], double (&i0)[4]) {
+  constexpr int kTerms = 30;
+  static const auto coefficients = [] {
+    std::array<double, kTerms> c{};
+    c[0] = 1;
+    for (int k = 1; k < kTerms; ++k) c[k] = c[k - 1] / (static_cast<double>(k) * k);
+    return c;
+  }();
+  double q[4];
+  for (int l = 0; l < 4; ++l) q[l] = x[l] * x[l] / 4, i0[l] = coefficients[kTerms - 1];
+  for (int k = kTerms - 2; k >= 0; --k) {
+    for (int l = 0; l < 4; ++l) i0[l] = i0[l] * q[l] + coefficients[k];
   }
-  return sum;
 }
 
 }  // namespace
@@ -103,28 +112,43 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   const double phases = interpolated_ ? kInterpolatedRows : static_cast<double>(step_.denominator);
   table_.resize(rows_ * static_cast<std::size_t>(taps_));
 
+  // Every weight sits at x = m / phases input frames from the output's position, for a whole
+  // m within the window's half-span: the sinc and the window are worked out once per |m|.
   const double scale = 2 * bands_.cutoff / in_rate;  // the cutoff over the input's Nyquist
-  const double half = taps_ / 2;
-  const double window_norm = BesselI0(beta);
+  const auto half = static_cast<std::uint64_t>(taps_ / 2);
+  const auto q = static_cast<std::uint64_t>(phases);
+  std::vector<double> at(half * q + 1);
+  double arguments[4] = {beta, 0, 0, 0}, values[4];
+  BesselI0(arguments, values);
+  const double window_norm = values[0];
+  for (std::uint64_t m = 0; m < at.size(); m += 4) {
+    for (std::uint64_t l = 0; l < 4; ++l) {
+      const double edge = static_cast<double>(m + l) / phases / static_cast<double>(half);
+      arguments[l] = edge >= 1 ? 0 : beta * std::sqrt(1 - edge * edge);
+    }
+    BesselI0(arguments, values);
+    for (std::uint64_t l = 0; l < 4 && m + l < at.size(); ++l) {
+      const double edge = static_cast<double>(m + l) / phases / static_cast<double>(half);
+      const double arg = std::numbers::pi * scale * static_cast<double>(m + l) / phases;
+      const double sinc = m + l == 0 ? 1 : std::sin(arg) / arg;
+      at[m + l] = edge >= 1 ? 0 : scale * sinc * values[l] / window_norm;
+    }
+  }
   std::vector<double> weights(static_cast<std::size_t>(taps_));
   std::uint64_t visited = 0;  // the phase of row r, exact tables
   for (std::size_t r = 0; r < rows_; ++r) {
-    const double phase = static_cast<double>(interpolated_ ? r : visited) / phases;
+    const std::uint64_t phase = interpolated_ ? r : visited;
     visited = (visited + step_.numerator) % step_.denominator;
     double sum = 0;
-    for (int j = 0; j < taps_; ++j) {
-      const double x = j - (half - 1) - phase;  // input frames from the output's position
-      const double arg = std::numbers::pi * scale * x;
-      const double sinc = x == 0 ? 1 : std::sin(arg) / arg;
-      const double edge = x / half;
-      const double window = edge * edge >= 1 ? 0 : BesselI0(beta * std::sqrt(1 - edge * edge));
-      weights[static_cast<std::size_t>(j)] = scale * sinc * window / window_norm;
-      sum += weights[static_cast<std::size_t>(j)];
+    for (std::uint64_t j = 0; j < static_cast<std::uint64_t>(taps_); ++j) {
+      // x = j - (half - 1) - phase / phases, in steps of 1 / phases.
+      const std::uint64_t ahead = j * q, behind = (half - 1) * q + phase;
+      weights[j] = at[ahead >= behind ? ahead - behind : behind - ahead];
+      sum += weights[j];
     }
     // Each row sums to one: no phase is louder than another, a constant stays constant.
     float* out = table_.data() + r * static_cast<std::size_t>(taps_);
-    for (int j = 0; j < taps_; ++j)
-      out[j] = static_cast<float>(weights[static_cast<std::size_t>(j)] / sum);
+    for (std::size_t j = 0; j < weights.size(); ++j) out[j] = static_cast<float>(weights[j] / sum);
   }
 }
 
