@@ -28,8 +28,7 @@ void Resampler::Process(const std::int16_t* frames, std::size_t count,
   }
   if (spent_ || count == 0) return;
   Append(count);
-  float* to = held_.data() + 2 * (held_frames_ - count);
-  for (std::size_t i = 0; i < 2 * count; ++i) to[i] = static_cast<float>(frames[i]);
+  SamplesToFloats(frames, 2 * count, held_.data() + 2 * (held_frames_ - count));
   frames_in_ += count;
   Run(UINT64_MAX, out);
 }

@@ -155,6 +155,19 @@ std::size_t BaselineRun(const ResamplerFilter& filter, const float* input, std::
 
 }  // namespace
 
+void SamplesToFloats(const std::int16_t* samples, std::size_t count, float* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    // Each 16-bit sample into the top of a 32-bit lane, shifted down with its sign.
+    _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)));
+    _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = static_cast<float>(samples[i]);
+}
+
 bool WideKernelAvailable() {
 #if defined(KROL_WIDE_KERNEL)
   static const bool available = __builtin_cpu_supports("avx2");

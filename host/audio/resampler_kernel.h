@@ -29,4 +29,7 @@ std::size_t ResampleRun(const ResamplerFilter& filter, const float* input, std::
                         ResamplePosition& at, std::size_t limit, std::int16_t* out,
                         KernelPath path = KernelPath::kBest);
 
+// The input as the loop takes it: `count` samples to floats.
+void SamplesToFloats(const std::int16_t* samples, std::size_t count, float* out);
+
 }  // namespace host
