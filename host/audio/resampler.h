@@ -3,12 +3,18 @@
 // through, bit for bit. The output repeats bit for bit and does not depend on how the input
 // is cut into pieces.
 //
-// Measured (bench/audio, 100 s of stereo, one core of this project's build machine):
-//   44,100 -> 48,000     36 taps, 160 phases   ~14 ms   (the library it replaced: ~57 ms)
-//   38,587.5 -> 44,100   28 taps, 8 phases      ~11 ms   (~50 ms)
-//   44,100 -> 22,050    124 taps, 2 phases      ~17 ms   (~22 ms)
-// Pass band flat within 0.001 dB; images and aliases that land in it, or where they would be
-// heard, at least 96 dB down (tests/audio/resampler_test.cpp measures both).
+// Measured on this project's build machine (bench/audio: 100 s of stereo in blocks of 630
+// frames, one core, best of five runs on a shared machine; the library this replaced in the
+// same runs):
+//   44,100 -> 48,000      36 taps,  160 phases   21 ms   (62 ms)
+//   38,587.5 -> 44,100    40 taps,    8 phases   19 ms   (55 ms)
+//   19,293.75 -> 48,000   68 taps, 2560 phases   35 ms   (42 ms)
+//   44,100 -> 22,050     260 taps,    1 phase    50 ms   (24 ms: this one keeps every alias
+//                                                 out of the output's audible band)
+// Swept with tones (a Goertzel bin per image and alias): pass band within 0.0002 dB; images
+// and aliases that land in it, or where they would be heard (below both 20 kHz and the
+// output's Nyquist frequency), at -99.5 dB or lower. resampler_test.cpp
+// holds the response to 0.05 dB and -96 dB.
 #pragma once
 
 #include <cstddef>

@@ -30,8 +30,11 @@ class ResamplerFilter {
   // Kaiser's estimate of the attenuation to design for, a little above the 16-bit floor that
   // the measured stop band must clear (see resampler_test.cpp).
   static constexpr double kStopBandDb = 100;
-  // Largest exact table, in weights; a step with more phases than fit gets kInterpolatedRows
-  // rows and output between two rows is interpolated linearly.
+  // Largest exact table, in weights (1 MB: the card's rates against 44,100 or 48,000 Hz need
+  // at most 2,560 rows of 68). A step with more phases than fit gets kInterpolatedRows rows
+  // and each output frame is interpolated linearly between the two rows around its phase, at
+  // twice the cost: 44,100 -> 47,993 measures images at -100.4 dB that way, the same as with
+  // an exact table.
   static constexpr std::size_t kMaxExactWeights = std::size_t{1} << 18;
   static constexpr int kInterpolatedRows = 1'024;
 
