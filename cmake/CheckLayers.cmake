@@ -7,7 +7,7 @@
 # Usage: cmake -DROOT=<source dir> -P CheckLayers.cmake
 set(layers shell display magazine player platform)
 set(forbidden
-  "\"host/" "\"apps/" "<SDL" "\"SDL" "<soxr" "<sndfile" "<png" "<zlib" "<CLI/" "<iconv"
+  "\"host/" "\"apps/" "<SDL" "\"SDL" "<sndfile" "<png" "<zlib" "<CLI/" "<iconv"
   "<benchmark/" "<gtest/")
 set(faults)
 foreach(layer IN LISTS layers)

@@ -1,6 +1,6 @@
 # The browser build (scripts/build-web.sh): the program, the platform and the browser front end
-# compiled to WebAssembly. No benchmarks, asset tools or native host libraries (SDL, soxr,
-# sndfile, libpng): the generated assets come from a native build (KROL_NATIVE_BUILD_DIR).
+# compiled to WebAssembly. No benchmarks, asset tools or native host libraries (SDL, sndfile,
+# libpng): the generated assets come from a native build (KROL_NATIVE_BUILD_DIR).
 # With KROL_WEB_TESTS the platform, card, player and program test suites are built too and run
 # under node by ctest, so that the two builds cannot drift apart.
 set(KROL_NATIVE_BUILD_DIR "" CACHE PATH "Native build whose generated assets the page takes")

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsoxr-dev libsndfile1-dev libpng-dev zlib1g-dev
+  libsdl2-dev libsndfile1-dev libpng-dev zlib1g-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   console-data
   xvfb xauth xdotool

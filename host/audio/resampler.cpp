@@ -1,68 +1,83 @@
 #include "host/audio/resampler.h"
 
-#include <soxr.h>
-
-#include <cmath>
-#include <cstddef>
+#include <algorithm>
 #include <stdexcept>
-#include <string>
 
 namespace host {
 
 Resampler::Resampler(double in_rate, double out_rate) : in_rate_(in_rate), out_rate_(out_rate) {
   if (!(in_rate > 0) || !(out_rate > 0)) throw std::invalid_argument("resampler rates must be > 0");
   if (in_rate == out_rate) return;
-  // 16-bit samples straight out, rounded without dither, so that output repeats bit for bit.
-  soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-  io.flags |= SOXR_NO_DITHER;
-  // The 16-bit recipe, chosen by measurement at 44.1 to 48 kHz: flat (under 0.01 dB) to 20 kHz,
-  // -3.5 dB at 21 kHz, images and aliases under -77 dB; the 20-bit recipe costs more and
-  // differs from it only below the 16-bit floor.
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_16_BITQ, 0);
-  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-  soxr_error_t error = nullptr;
-  soxr_ = soxr_create(in_rate, out_rate, 2, &error, &io, &quality, &runtime);
-  if (error != nullptr)
-    throw std::runtime_error(std::string("cannot create a resampler: ") + error);
+  filter_ = FilterFor(in_rate, out_rate);
+  // Silence before the first frame: output frame 0 sits on input frame 0, with taps / 2 - 1
+  // frames of its window before it.
+  held_frames_ = static_cast<std::size_t>(filter_->taps() / 2 - 1);
+  held_.assign(2 * held_frames_, 0.0f);
 }
 
-Resampler::~Resampler() {
-  if (soxr_ != nullptr) soxr_delete(soxr_);
+void Resampler::Append(std::size_t frames) {
+  held_frames_ += frames;
+  if (held_.size() < 2 * held_frames_) held_.resize(2 * held_frames_);
 }
 
 void Resampler::Process(const std::int16_t* frames, std::size_t count,
                         std::vector<std::int16_t>& out) {
-  if (soxr_ == nullptr) {
+  if (filter_ == nullptr) {
     out.insert(out.end(), frames, frames + 2 * count);
     return;
   }
-  if (count == 0) return;
-  Drain(frames, count, out);
+  if (spent_ || count == 0) return;
+  Append(count);
+  SamplesToFloats(frames, 2 * count, held_.data() + 2 * (held_frames_ - count));
+  frames_in_ += count;
+  Run(UINT64_MAX, out);
 }
 
 void Resampler::Flush(std::vector<std::int16_t>& out) {
-  if (soxr_ == nullptr) return;
-  Drain(nullptr, 0, out);
+  if (filter_ == nullptr || spent_) return;
+  spent_ = true;
+  const ResampleStep& step = filter_->step();
+  const auto a = static_cast<unsigned __int128>(step.whole) * step.denominator + step.numerator;
+  const unsigned __int128 b = step.denominator;
+  // n x out / in to the nearest frame, and the silence its last window needs.
+  const auto total = static_cast<std::uint64_t>((2 * frames_in_ * b + a) / (2 * a));
+  if (total <= frames_out_) return;
+  const auto last = static_cast<std::uint64_t>((total - 1) * a / b);
+  const std::uint64_t needed = last + static_cast<std::uint64_t>(filter_->taps() / 2) + 1;
+  if (needed > frames_in_) {
+    const std::size_t from = held_frames_;
+    Append(needed - frames_in_);
+    std::fill(held_.begin() + static_cast<std::ptrdiff_t>(2 * from),
+              held_.begin() + static_cast<std::ptrdiff_t>(2 * held_frames_), 0.0f);
+  }
+  Run(total - frames_out_, out);
+  held_ = {};
+  held_frames_ = 0;
 }
 
-void Resampler::Drain(const std::int16_t* frames, std::size_t count,
-                      std::vector<std::int16_t>& out) {
-  // A null input tells the library that the stream ends; it then gives out its tail.
-  const bool flushing = frames == nullptr;
-  const std::size_t room =
-      static_cast<std::size_t>(std::ceil(static_cast<double>(count) * out_rate_ / in_rate_)) + 256;
-  buffer_.resize(2 * room);
-  std::size_t consumed = 0;
-  for (;;) {
-    std::size_t used = 0;
-    std::size_t made = 0;
-    const soxr_error_t error = soxr_process(soxr_, flushing ? nullptr : frames + 2 * consumed,
-                                            count - consumed, &used, buffer_.data(), room, &made);
-    if (error != nullptr) throw std::runtime_error(std::string("resampling failed: ") + error);
-    consumed += used;
-    out.insert(out.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(2 * made));
-    if (flushing ? made == 0 : (consumed == count && made < room)) break;
-  }
+void Resampler::Run(std::uint64_t limit, std::vector<std::int16_t>& out) {
+  const std::size_t frames = held_frames_;
+  const auto taps = static_cast<std::size_t>(filter_->taps());
+  if (at_.first + taps > frames) return;
+  // This many windows fit (positions in 1 / denominator frames); the vector grows once.
+  const ResampleStep& step = filter_->step();
+  using Wide = unsigned __int128;
+  const Wide position = Wide{at_.first} * step.denominator + at_.phase;
+  const Wide last = Wide{frames - taps} * step.denominator + (step.denominator - 1);
+  const Wide stride = Wide{step.whole} * step.denominator + step.numerator;
+  const auto room = static_cast<std::size_t>(std::min<Wide>(limit, (last - position) / stride + 1));
+  const std::size_t from = out.size();
+  out.resize(from + 2 * room);
+  const std::size_t made =
+      ResampleRun(*filter_, held_.data(), frames, at_, room, out.data() + from);
+  out.resize(from + 2 * made);
+  frames_out_ += made;
+  // Drop the frames no later window reaches.
+  const std::size_t drop = std::min(at_.first, frames);
+  std::copy(held_.begin() + static_cast<std::ptrdiff_t>(2 * drop),
+            held_.begin() + static_cast<std::ptrdiff_t>(2 * frames), held_.begin());
+  held_frames_ -= drop;
+  at_.first -= drop;
 }
 
 }  // namespace host

@@ -82,7 +82,7 @@ TEST(AudioPathTest, ResamplingKeepsPitchLoudnessAndDuration) {
       path.Push(chunk);
     }
     path.Finish();
-    EXPECT_NEAR(static_cast<double>(sink.frames()), in_frames * c.out_rate / c.in_rate, 2);
+    EXPECT_EQ(sink.frames(), std::llround(in_frames * c.out_rate / c.in_rate));
     const std::size_t n = sink.frames();
     EXPECT_NEAR(Frequency(sink.samples(), c.out_rate, n / 10, n - n / 10), 1'000, 1);
     EXPECT_NEAR(PeakLeft(sink.samples(), n / 10, n - n / 10), 12'000, 120);
@@ -97,8 +97,9 @@ TEST(AudioPathTest, ARateChangeKeepsTheTimelineAndPitchOnBothSides) {
   path.Push(first);
   path.Push(second);
   path.Finish();
-  const double expected = first.frames() * 48'000 / 44'100.0 + second.frames() * 48'000 / 19'293.75;
-  EXPECT_NEAR(static_cast<double>(sink.frames()), expected, 3);
+  // Each rate's part at the sink's rate, to the nearest frame: nothing lost at the change.
+  EXPECT_EQ(sink.frames(), std::llround(first.frames() * 48'000 / 44'100.0) +
+                               std::llround(second.frames() * 48'000 / 19'293.75));
   EXPECT_NEAR(Frequency(sink.samples(), 48'000, 2'400, 21'600), 500, 0.5);
   EXPECT_NEAR(Frequency(sink.samples(), 48'000, 26'400, 45'600), 500, 0.5);
 }
@@ -113,8 +114,7 @@ TEST(AudioPathTest, ResampledFramesStayAheadOfOnesThatPassThrough) {
   path.Push(first);
   path.Push(second);
   path.Finish();
-  const double expected = first.frames() * 44'100 / 19'293.75 + second.frames();
-  EXPECT_NEAR(static_cast<double>(sink.frames()), expected, 3);
+  EXPECT_EQ(sink.frames(), std::llround(first.frames() * 44'100 / 19'293.75) + second.frames());
   EXPECT_NEAR(Frequency(sink.samples(), 44'100, 2'205, 19'845), 500, 0.5);
   EXPECT_NEAR(Frequency(sink.samples(), 44'100, 24'255, 41'895), 500, 0.5);
   // The pass-through part is the chunk itself, sample for sample.
@@ -170,7 +170,7 @@ TEST(AudioPathTest, CardOutputArrivesAtTheSinkRateWithItsPitch) {
     path.Push(chunks);
   }
   path.Finish();
-  EXPECT_NEAR(static_cast<double>(sink.frames()), card_frames * 48'000 / 44'100.0, 2);
+  EXPECT_EQ(sink.frames(), std::llround(card_frames * 48'000 / 44'100.0));
   EXPECT_NEAR(Frequency(sink.samples(), 48'000, 4'800, 43'200), 2'756.25, 2.8);
 }
 

@@ -1,0 +1,35 @@
+// The resampler's inner loop: each output frame is a row of the filter's weights times a window
+// of input frames, both channels at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/audio/resampler_filter.h"
+
+namespace host {
+
+// Where the next output frame's window starts in the input, and its phase.
+struct ResamplePosition {
+  std::size_t first = 0;    // frame of the input under the row's first weight
+  std::uint64_t phase = 0;  // 0 .. step().denominator - 1
+  std::size_t row = 0;      // of an exact table: the row for `phase`
+};
+
+// The loop is built twice: for baseline x86-64 (SSE2) and, picked at run time where the
+// processor has it, for AVX2. Both add the same products in the same order, so they give the
+// same bits; tests compare them.
+enum class KernelPath { kBaseline, kWide, kBest };
+bool WideKernelAvailable();
+
+// Makes up to `limit` output frames from `frames` frames of interleaved stereo `input` (as
+// floats), as long as their windows lie inside it, and advances `at` past them. Rounds to
+// nearest and saturates to 16 bits.
+std::size_t ResampleRun(const ResamplerFilter& filter, const float* input, std::size_t frames,
+                        ResamplePosition& at, std::size_t limit, std::int16_t* out,
+                        KernelPath path = KernelPath::kBest);
+
+// The input as the loop takes it: `count` samples to floats.
+void SamplesToFloats(const std::int16_t* samples, std::size_t count, float* out);
+
+}  // namespace host
