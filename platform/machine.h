@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -86,11 +88,12 @@ class MemoryDevice {
 };
 
 // What the machine asks of the interrupt controller when it may deliver a hardware interrupt.
+// The controller keeps the machine told, through Machine::SetInterruptPending, whether an
+// unmasked request could be delivered now (ignoring the CPU flag), so that the machine's check
+// after every event and every Sti() is one test.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // True when an unmasked request could be delivered now (ignoring the CPU flag).
-  virtual bool HasDeliverable() const = 0;
   // The CPU's interrupt acknowledge: marks the request in service and returns its vector.
   virtual std::uint8_t Acknowledge() = 0;
 };
@@ -174,6 +177,8 @@ class Machine {
 
   // ---- Interrupts ----
   void SetInterruptController(InterruptController* controller) { controller_ = controller; }
+  // The controller calls this whenever whether it has a deliverable request changes.
+  void SetInterruptPending(bool pending) { interrupt_pending_ = pending; }
   // The controller calls this when a request may have become deliverable.
   void InterruptRequested();
   // Hands out a fresh far address in `segment` for a C++ handler (16 bytes apart, from
@@ -194,24 +199,34 @@ class Machine {
 
  private:
   struct Event {
-    std::string name;
-    std::function<void()> callback;
+    // Kept apart from the slots so that it stays in place while it runs, even when the
+    // callback adds events.
+    std::function<void()>* callback = nullptr;
     VirtualTime at = 0;
     bool scheduled = false;
   };
   struct Handler {
     std::string name;
-    InterruptHandler fn;
+    // On the heap, so that a handler replaced while it runs stays where it is.
+    std::unique_ptr<InterruptHandler> fn;
   };
 
   void RunEventsUntil(VirtualTime target);
   void RecomputeNextEvent();
-  void DeliverInterrupts();
+  void DeliverInterrupts() {
+    if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
+  }
+  void DeliverPendingInterrupts();
+  const Handler* FindHandler(FarPtr where) const;
   void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
+  void RunHandler(const Handler& handler, Regs& regs);
 
   VirtualTime now_ = 0;
   VirtualTime next_event_ = UINT64_MAX;
+  int next_event_id_ = -1;  // the slot due at next_event_ (the first registered on a tie)
   std::vector<Event> events_;
+  std::deque<std::function<void()>> event_callbacks_;
+  std::vector<std::string> event_names_;
   bool in_events_ = false;
 
   std::vector<std::uint8_t> ram_;
@@ -219,8 +234,17 @@ class Machine {
   std::vector<PortDevice*> ports_;
 
   bool interrupt_flag_ = true;
+  bool interrupt_pending_ = false;
   InterruptController* controller_ = nullptr;
+  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
+  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
   std::unordered_map<std::uint32_t, Handler> handlers_;
+  mutable std::uint32_t last_handler_at_ = UINT32_MAX;
+  mutable const Handler* last_handler_ = nullptr;
+  // A handler replaced while handlers run is kept until they have all returned: it may be one
+  // of them.
+  int running_handlers_ = 0;
+  std::vector<std::unique_ptr<InterruptHandler>> replaced_handlers_;
   std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
 };
 

@@ -17,10 +17,23 @@ using platform::Regs;
 // Binds the facade to a machine (nullptr unbinds). Launchers and tests call this before they
 // start program code; `code_segment` is where the program's own handlers get their addresses.
 void Bind(platform::Machine* machine, std::uint16_t code_segment = 0x1000);
+
+namespace detail {
+// Every port access of the program goes through Current(), so the binding is read inline.
+extern platform::Machine* bound_machine;
+[[noreturn]] void NoMachineBound();
+}  // namespace detail
+
 // The bound machine, for the launchers, the tests and the calls below; program code never
 // reaches it directly.
-platform::Machine& Current();
-bool IsBound();
+inline platform::Machine& Current() {
+  if (detail::bound_machine == nullptr) [[unlikely]]
+    detail::NoMachineBound();
+  return *detail::bound_machine;
+}
+inline bool IsBound() {
+  return detail::bound_machine != nullptr;
+}
 
 inline std::uint8_t In8(std::uint16_t port) {
   return Current().In8(port);

@@ -31,8 +31,10 @@ class Pic : public PortDevice, public InterruptController {
   // PortDevice
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // True when an unmasked request could be delivered now (ignoring the CPU flag).
+  bool HasDeliverable() const { return Deliverable(0) >= 0; }
+
   // InterruptController
-  bool HasDeliverable() const override;
   std::uint8_t Acknowledge() override;
 
  private:
@@ -46,6 +48,8 @@ class Pic : public PortDevice, public InterruptController {
   // The input (0-7) the chip would deliver next, or -1.
   int Deliverable(int chip) const;
   static void EndOfInterrupt(Chip& chip);
+  // Tells the machine whether a request is deliverable, after any change of the registers.
+  void StateChanged() { machine_.SetInterruptPending(HasDeliverable()); }
 
   Machine& machine_;
   Chip chip_[2];
