@@ -154,17 +154,15 @@ void Machine::Sti() {
   DeliverInterrupts();
 }
 
-void Machine::InterruptRequested() {
-  // Raised from inside an event callback: delivery waits until the callback has finished, so
-  // that the device is in a consistent state when its handler runs.
-  if (!in_events_) DeliverInterrupts();
-}
-
 void Machine::DeliverPendingInterrupts() {
   // A handler runs with IF clear, so this only nests when a handler enables interrupts itself,
   // as it could on the real CPU.
   while (interrupt_flag_ && interrupt_pending_ && controller_ != nullptr) {
-    const std::uint8_t vector = controller_->Acknowledge();
+    std::uint8_t vector = 0;
+    if (!controller_->Acknowledge(vector)) {
+      interrupt_pending_ = false;  // until the controller's registers change again
+      return;
+    }
     Regs regs;
     RunHandlerAt(GetVector(vector), regs, "hardware interrupt", vector);
   }

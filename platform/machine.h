@@ -88,14 +88,16 @@ class MemoryDevice {
 };
 
 // What the machine asks of the interrupt controller when it may deliver a hardware interrupt.
-// The controller keeps the machine told, through Machine::SetInterruptPending, whether an
-// unmasked request could be delivered now (ignoring the CPU flag), so that the machine's check
-// after every event and every Sti() is one test.
+// The controller tells the machine (Machine::InterruptRequested) whenever its registers change,
+// and the machine asks only then, and only with the interrupt flag set: a handler's EOIs and
+// the PIC writes under Cli() cost no look at the request lines, and the check after every event
+// and every Sti() is one test.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // The CPU's interrupt acknowledge: marks the request in service and returns its vector.
-  virtual std::uint8_t Acknowledge() = 0;
+  // The CPU's interrupt acknowledge: when an unmasked request can be delivered now (ignoring the
+  // CPU flag), marks it in service, stores its vector and returns true; otherwise false.
+  virtual bool Acknowledge(std::uint8_t& vector) = 0;
 };
 
 // A vector that leads nowhere, a bad handler address and similar states that would crash a real
@@ -177,10 +179,13 @@ class Machine {
 
   // ---- Interrupts ----
   void SetInterruptController(InterruptController* controller) { controller_ = controller; }
-  // The controller calls this whenever whether it has a deliverable request changes.
-  void SetInterruptPending(bool pending) { interrupt_pending_ = pending; }
   // The controller calls this when a request may have become deliverable.
-  void InterruptRequested();
+  void InterruptRequested() {
+    interrupt_pending_ = true;
+    // Raised from inside an event callback: delivery waits until the callback has finished, so
+    // that the device is in a consistent state when its handler runs.
+    if (!in_events_) DeliverInterrupts();
+  }
   // Hands out a fresh far address in `segment` for a C++ handler (16 bytes apart, from
   // offset 0100h up) and returns it; the handler runs when a vector or a far jump reaches it.
   FarPtr RegisterHandler(std::uint16_t segment, std::string name, InterruptHandler handler);
@@ -234,7 +239,7 @@ class Machine {
   std::vector<PortDevice*> ports_;
 
   bool interrupt_flag_ = true;
-  bool interrupt_pending_ = false;
+  bool interrupt_pending_ = false;  // the controller may have a deliverable request
   InterruptController* controller_ = nullptr;
   // Elements of an unordered_map stay where they are as it grows, so the last one found can be
   // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.

@@ -10,14 +10,12 @@ Pic::Pic(Machine& machine) : machine_(machine) {
   machine_.MapPorts(0x20, 0x21, this);
   machine_.MapPorts(0xA0, 0xA1, this);
   machine_.SetInterruptController(this);
-  StateChanged();
 }
 
 void Pic::RaiseIrq(int irq) {
   if (irq < 0 || irq > 15) return;
   Chip& c = chip_[irq >= 8 ? 1 : 0];
   c.irr |= static_cast<std::uint8_t>(1u << (irq & 7));
-  StateChanged();
   machine_.InterruptRequested();
 }
 
@@ -33,9 +31,9 @@ int Pic::Deliverable(int index) const {
   return (c.isr >> line) & 1 ? -1 : line;
 }
 
-std::uint8_t Pic::Acknowledge() {
+bool Pic::Acknowledge(std::uint8_t& vector) {
   const int line = Deliverable(0);
-  if (line < 0) return chip_[0].base + 7;  // spurious IRQ 7
+  if (line < 0) return false;
   Chip& master = chip_[0];
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
   master.isr |= bit;
@@ -46,13 +44,13 @@ std::uint8_t Pic::Acknowledge() {
       const std::uint8_t sbit = static_cast<std::uint8_t>(1u << slave_line);
       slave.irr &= static_cast<std::uint8_t>(~sbit);
       slave.isr |= sbit;
-      StateChanged();
-      return static_cast<std::uint8_t>(slave.base + slave_line);
+      vector = static_cast<std::uint8_t>(slave.base + slave_line);
+      return true;
     }
   }
   master.irr &= static_cast<std::uint8_t>(~bit);
-  StateChanged();
-  return static_cast<std::uint8_t>(master.base + line);
+  vector = static_cast<std::uint8_t>(master.base + line);
+  return true;
 }
 
 void Pic::EndOfInterrupt(Chip& chip) {
@@ -81,7 +79,6 @@ void Pic::Out8(std::uint16_t port, std::uint8_t value) {
     if (value & 0x02) c.read_isr = (value & 0x01) != 0;
   }
   // ICW1 (bit 4 set) would reprogram the chip; the program never does, so it is ignored.
-  StateChanged();
   machine_.InterruptRequested();
 }
 

@@ -35,7 +35,7 @@ class Pic : public PortDevice, public InterruptController {
   bool HasDeliverable() const { return Deliverable(0) >= 0; }
 
   // InterruptController
-  std::uint8_t Acknowledge() override;
+  bool Acknowledge(std::uint8_t& vector) override;
 
  private:
   struct Chip {
@@ -48,8 +48,6 @@ class Pic : public PortDevice, public InterruptController {
   // The input (0-7) the chip would deliver next, or -1.
   int Deliverable(int chip) const;
   static void EndOfInterrupt(Chip& chip);
-  // Tells the machine whether a request is deliverable, after any change of the registers.
-  void StateChanged() { machine_.SetInterruptPending(HasDeliverable()); }
 
   Machine& machine_;
   Chip chip_[2];

@@ -136,8 +136,17 @@ void Gus::EndAccess() {
 
 // ---- Ports ----
 
+bool Gus::Quiet() const {
+  // No voice interrupt can be raised or is on its way and no transfer runs: then between
+  // accesses nothing but the timers and DMA (which settle the line themselves) changes what
+  // the IRQ line shows, so the line is settled when an access begins, and an access that
+  // neither reaches the mixer nor changes an IRQ input has nothing to frame.
+  return irq_enabled_voices_ == 0 && !voice_irq_armed_ && !(dma_running_ && dma_segment_active_);
+}
+
 std::uint8_t Gus::In8(std::uint16_t port) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  if (offset == kIrqStatusPort && Quiet()) return IrqStatus();  // the interrupt service's poll
   BeginAccess(ReachesMixer(offset, false));
   std::uint8_t value = 0xFF;
   switch (offset) {
@@ -172,6 +181,23 @@ std::uint8_t Gus::In8(std::uint16_t port) {
 
 void Gus::Out8(std::uint16_t port, std::uint8_t value) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  // Two of the three accesses of every register write only select what the third one reaches.
+  if (Quiet()) {
+    switch (offset) {
+      case kVoiceSelect:
+        voice_select_ = value & 0x1F;
+        return;
+      case kRegisterSelect:
+        register_select_ = value;
+        data_low_ = 0;
+        return;
+      case kDataLow:
+        data_low_ = value;
+        return;
+      default:
+        break;
+    }
+  }
   BeginAccess(ReachesMixer(offset, true));
   switch (offset) {
     case kMixControl:

@@ -101,6 +101,7 @@ class Gus final : public PortDevice, public DmaDevice {
 
   // Access framing: render and catch up before, settle the IRQ line after.
   bool ReachesMixer(std::uint16_t offset, bool write) const;
+  bool Quiet() const;
   void BeginAccess(bool reaches_mixer);
   void EndAccess();
 
