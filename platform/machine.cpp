@@ -20,7 +20,7 @@ std::string FarText(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() : ram_(0x100000, 0), ports_(0x10000, nullptr) {}
+Machine::Machine() : ram_(0x100000), ports_(0x10000) {}
 
 // ---- Clock and scheduler ----
 

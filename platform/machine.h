@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/zeroed_array.h"
+
 namespace platform {
 
 // Nanoseconds since power-on.
@@ -234,9 +236,9 @@ class Machine {
   std::vector<std::string> event_names_;
   bool in_events_ = false;
 
-  std::vector<std::uint8_t> ram_;
+  ZeroedArray<std::uint8_t> ram_;
   std::array<MemoryDevice*, 16> memory_devices_{};
-  std::vector<PortDevice*> ports_;
+  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
 
   bool interrupt_flag_ = true;
   bool interrupt_pending_ = false;  // the controller may have a deliverable request

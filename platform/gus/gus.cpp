@@ -38,7 +38,7 @@ Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
       pic_(pic),
       dma_(dma),
       config_(config),
-      dram_(gf1::kDramGuard + 1, 0),
+      dram_(gf1::kDramGuard + 1),
       output_stage_(config.analog_lowpass, config.ac_coupling) {
   const std::uint16_t base = config_.port;
   for (std::uint16_t offset : {kMixControl, kIrqStatusPort, kTimerControl, kTimerData, kLatch,
@@ -136,17 +136,18 @@ void Gus::EndAccess() {
 
 // ---- Ports ----
 
-bool Gus::Quiet() const {
-  // No voice interrupt can be raised or is on its way and no transfer runs: then between
-  // accesses nothing but the timers and DMA (which settle the line themselves) changes what
-  // the IRQ line shows, so the line is settled when an access begins, and an access that
-  // neither reaches the mixer nor changes an IRQ input has nothing to frame.
-  return irq_enabled_voices_ == 0 && !voice_irq_armed_ && !(dma_running_ && dma_segment_active_);
-}
+// Quiet(): no voice interrupt can be raised or is on its way and no transfer runs. Then between
+// accesses nothing but the timers and DMA (which settle the line themselves) changes what the
+// IRQ line shows, so the line is settled when an access begins, and an access that neither
+// reaches the mixer nor changes an IRQ input has nothing to frame.
 
 std::uint8_t Gus::In8(std::uint16_t port) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
   if (offset == kIrqStatusPort && Quiet()) return IrqStatus();  // the interrupt service's poll
+  return FramedIn8(offset);
+}
+
+[[gnu::noinline]] std::uint8_t Gus::FramedIn8(std::uint16_t offset) {
   BeginAccess(ReachesMixer(offset, false));
   std::uint8_t value = 0xFF;
   switch (offset) {
@@ -198,6 +199,10 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
         break;
     }
   }
+  FramedOut8(offset, value);
+}
+
+[[gnu::noinline]] void Gus::FramedOut8(std::uint16_t offset, std::uint8_t value) {
   BeginAccess(ReachesMixer(offset, true));
   switch (offset) {
     case kMixControl:
