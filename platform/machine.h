@@ -157,6 +157,14 @@ class Machine {
   void FillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
   // Plain RAM behind everything, for devices and tests that need it raw (no device mapping).
   std::uint8_t* Ram() { return ram_.data(); }
+  // True when `count` bytes from `linear` are plain RAM: inside 1 MiB, no device window.
+  bool IsPlainRam(std::uint32_t linear, std::size_t count) const {
+    if (count == 0 || linear >= ram_.size() || count > ram_.size() - linear) return false;
+    for (std::uint32_t w = linear >> 16; w <= (linear + count - 1) >> 16; ++w) {
+      if (memory_devices_[w] != nullptr) return false;
+    }
+    return true;
+  }
   // Routes the 64 KiB window that starts at `linear` (a multiple of 10000h) to a device.
   void MapMemory(std::uint32_t linear, MemoryDevice* device);
 

@@ -1,10 +1,11 @@
 // The 8237 pair on its own, driven through its ports with a device that pulls every unit at
 // once.
+#include "platform/dma.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/dma.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -116,6 +117,87 @@ TEST_F(DmaControllerTest, AddressWrapsInsideItsPageAndAutoInitReloads) {
   EXPECT_FALSE(dma.Masked(2));
   EXPECT_EQ(dma.CurrentAddress(2), 0xFFFF);
   EXPECT_EQ(dma.CurrentCount(2), 1);
+}
+
+// Transfers over plain memory are copied in runs; behind a memory device they go unit by unit.
+// Both must move the same data, stop at the same units and leave the same registers, across
+// page wraps, terminal counts inside a pull and auto-initialised restarts.
+TEST(DmaRunsTest, CopiedRunsMoveWhatUnitByUnitTransfersMove) {
+  // Memory that is not plain RAM: a device in every 64 KiB window, holding the same bytes.
+  struct Backing : MemoryDevice {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(0x100000);
+    std::uint8_t MemRead8(std::uint32_t linear) override { return bytes[linear]; }
+    void MemWrite8(std::uint32_t linear, std::uint8_t v) override { bytes[linear] = v; }
+  };
+  struct Case {
+    int channel;
+    std::uint8_t mode;  // read or write, maybe auto-initialised
+    std::uint16_t address, count;
+    std::uint8_t page;
+    std::size_t pull;  // units asked for per Transfer call
+    int pulls;
+  };
+  const std::uint8_t kRead = Dma::kModeRead | 0x40, kWrite = Dma::kModeWrite | 0x40;
+  const Case cases[] = {
+      {1, kRead, 0x0010, 999, 0x09, 300, 5},                      // terminal count mid-pull
+      {3, kRead, 0xFF00, 0x0400, 0x02, 700, 3},                   // wraps inside the page
+      {1, kRead | Dma::kModeAutoInit, 0x1000, 99, 0x04, 64, 12},  // restarts, keeps going
+      {5, kRead, 0xFFF0, 0x0100, 0x09, 50, 8},                    // word channel, wraps
+      {6, kWrite | Dma::kModeAutoInit, 0x2000, 40, 0x06, 33, 6},  // stores into memory
+      {2, kWrite, 0xFFFE, 9, 0x07, 4, 4},                         // stores across the wrap
+      {0, kRead, 0x0000, 0xFFFF, 0x0E, 0x8000, 3},                // a whole page at once
+      {7, kRead, 0x0000, 15, 0xF0, 16, 1},                        // above 1 MiB: wraps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "channel " << c.channel << " address " << c.address);
+    struct Run {
+      std::vector<std::uint8_t> data;
+      std::vector<std::pair<std::size_t, bool>> results;
+      std::uint16_t address, count;
+      bool masked;
+      std::vector<std::uint8_t> memory;
+    } runs[2];
+    for (int behind_device = 0; behind_device < 2; ++behind_device) {
+      Machine m;
+      Dma dma{m};
+      Backing backing;
+      if (behind_device) {
+        for (std::uint32_t w = 0; w < 16; ++w) m.MapMemory(w << 16, &backing);
+      }
+      for (std::uint32_t a = 0; a < 0x100000; a += 7)
+        m.Write8(a, static_cast<std::uint8_t>(a >> 3));
+      const Ports p = PortsOf(c.channel);
+      m.Out8(p.mask, static_cast<std::uint8_t>((c.channel & 3) | 4));
+      m.Out8(p.flip_flop, 0);
+      m.Out8(p.mode, static_cast<std::uint8_t>((c.channel & 3) | c.mode));
+      m.Out8(p.address, c.address & 0xFF);
+      m.Out8(p.address, c.address >> 8);
+      m.Out8(p.count, c.count & 0xFF);
+      m.Out8(p.count, c.count >> 8);
+      m.Out8(p.page, c.page);
+      m.Out8(p.mask, static_cast<std::uint8_t>(c.channel & 3));
+      Run& run = runs[behind_device];
+      const std::size_t unit = Dma::UnitBytes(c.channel);
+      for (int i = 0; i < c.pulls; ++i) {
+        std::vector<std::uint8_t> data(c.pull * unit);
+        for (std::size_t k = 0; k < data.size(); ++k)
+          data[k] = static_cast<std::uint8_t>(k * 3 + i);
+        const Dma::Result r = dma.Transfer(c.channel, data.data(), c.pull);
+        run.results.emplace_back(r.units, r.terminal_count);
+        run.data.insert(run.data.end(), data.begin(), data.begin() + r.units * unit);
+      }
+      run.address = dma.CurrentAddress(c.channel);
+      run.count = dma.CurrentCount(c.channel);
+      run.masked = dma.Masked(c.channel);
+      for (std::uint32_t a = 0; a < 0x100000; ++a) run.memory.push_back(m.Read8(a));
+    }
+    EXPECT_EQ(runs[0].results, runs[1].results);
+    EXPECT_EQ(runs[0].data, runs[1].data);
+    EXPECT_EQ(runs[0].address, runs[1].address);
+    EXPECT_EQ(runs[0].count, runs[1].count);
+    EXPECT_EQ(runs[0].masked, runs[1].masked);
+    EXPECT_TRUE(runs[0].memory == runs[1].memory);
+  }
 }
 
 TEST_F(DmaControllerTest, WriteTransfersStoreAndDecrementModeCountsDown) {
