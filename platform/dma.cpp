@@ -153,6 +153,13 @@ std::uint8_t Dma::In8(std::uint16_t port) {
   return page_port_[port & 0x0F];
 }
 
+bool Dma::RereadIsSame(std::uint16_t port) const {
+  const bool status = port == 0x08 || port == 0xD0 || port == 0xD1;
+  if (!status) return false;
+  const Controller& k = controller_[port >= 0xC0 ? 1 : 0];
+  return k.terminal_count == 0 && k.requests == k.last_status;
+}
+
 void Dma::Out8(std::uint16_t port, std::uint8_t value) {
   CatchUpDevices();
   if (port <= 0x0F) {

@@ -86,6 +86,9 @@ class Dma : public PortDevice {
   // PortDevice
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // The status register, once its terminal-count bits are read away, reads the same until a
+  // device or a register write changes something.
+  bool RereadIsSame(std::uint16_t port) const override;
 
  private:
   struct Channel {
@@ -101,6 +104,7 @@ class Dma : public PortDevice {
     std::uint8_t terminal_count = 0;
     std::uint8_t requests = 0;  // one bit per channel, as the status register shows them (7-4)
     std::uint8_t command = 0;
+    std::uint8_t last_status = 0;  // what the status register read last
   };
   static constexpr std::uint8_t kCommandDisable = 0x04;
 
@@ -114,6 +118,7 @@ class Dma : public PortDevice {
     Controller& k = controller_[controller];
     const std::uint8_t status = k.terminal_count | k.requests;
     k.terminal_count = 0;
+    k.last_status = status;
     return status;
   }
   // Moves up to `max_units` units of a read or write transfer that counts up, straight between

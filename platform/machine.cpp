@@ -147,6 +147,26 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
   if (PortDevice* d = ports_[next]) d->Out8(next, value >> 8);
 }
 
+Machine::PollResult Machine::PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls) {
+  PollResult result;
+  while (result.polls < max_polls) {
+    const PortDevice* d = ports_[port];
+    if (result.polls > 0 && d != nullptr && d->RereadIsSame(port)) {
+      // Each poll first lets one bus cycle pass; those that end before the next event read the
+      // same value again. The last of them is left to be read for real.
+      const VirtualTime room = next_event_ > now_ ? (next_event_ - now_ - 1) / kPortAccessCost : 0;
+      const auto skip =
+          static_cast<int>(std::min<VirtualTime>(room, VirtualTime(max_polls - result.polls - 1)));
+      now_ += VirtualTime(skip) * kPortAccessCost;
+      result.polls += skip;
+    }
+    result.value = In8(port);
+    ++result.polls;
+    if (result.value & mask) break;
+  }
+  return result;
+}
+
 // ---- Interrupts ----
 
 void Machine::Sti() {

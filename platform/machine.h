@@ -79,6 +79,10 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual std::uint8_t In8(std::uint16_t port) = 0;
   virtual void Out8(std::uint16_t port, std::uint8_t value) = 0;
+  // True when reading `port` now would return what its last read returned and change nothing,
+  // and would go on doing so until an event runs or another port is accessed. Lets a polling
+  // loop skip the reads that could not see a change.
+  virtual bool RereadIsSame(std::uint16_t /*port*/) const { return false; }
 };
 
 // A device that answers a 64 KiB window of the physical address space (the VGA at A0000h).
@@ -181,6 +185,14 @@ class Machine {
   }
   // Low byte to `port`, high byte to `port + 1`, as one bus access.
   void Out16(std::uint16_t port, std::uint16_t value);
+  // Reads `port` until a bit of `mask` shows, at most `max_polls` times: exactly what a loop of
+  // In8 would do (same reads, same time, same events), but the reads that the device says could
+  // not see a change, up to the next event, only let their time pass.
+  struct PollResult {
+    std::uint8_t value = 0xFF;  // the last read's
+    int polls = 0;
+  };
+  PollResult PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls);
 
   // ---- CPU interrupt flag ----
   void Cli() { interrupt_flag_ = false; }

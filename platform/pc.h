@@ -44,6 +44,11 @@ inline void Out8(std::uint16_t port, std::uint8_t value) {
 inline void Out16(std::uint16_t port, std::uint16_t value) {
   Current().Out16(port, value);
 }
+// Reads `port` until a bit of `mask` shows, at most `max_polls` times, as a loop of In8 would;
+// returns the last value read.
+inline std::uint8_t PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls) {
+  return Current().PollIn8(port, mask, max_polls).value;
+}
 inline void Cli() {
   Current().Cli();
 }

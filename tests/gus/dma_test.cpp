@@ -200,6 +200,98 @@ TEST(DmaRunsTest, CopiedRunsMoveWhatUnitByUnitTransfersMove) {
   }
 }
 
+// A wait for terminal count through PollIn8 must be the loop of In8 it stands for: the same
+// value, the same number of reads, the same time after it and the same events on the way,
+// whether the count runs out early, late or never, with other channels' bits in the status.
+TEST(DmaPollTest, PollingTheStatusIsTheLoopOfReadsItStandsFor) {
+  struct Case {
+    const char* what;
+    VirtualTime tc_at;        // when the device pulls the last unit (0: never)
+    VirtualTime request_at;   // when the device raises its request line (0: never)
+    VirtualTime other_tc_at;  // when another channel reaches terminal count (0: never)
+    bool tc_before;           // terminal count already there when the wait starts
+    int max_polls;
+  };
+  const Case cases[] = {
+      {"comes in time", 250'500, 0, 0, false, 1'000},
+      {"on a poll's edge", 300'000, 0, 0, false, 1'000},
+      {"never comes", 0, 0, 0, false, 777},
+      {"after the last poll", 2'000'000, 0, 0, false, 1'000},
+      {"request line moves first", 400'000, 120'000, 0, false, 1'000},
+      {"another channel ends first", 500'000, 0, 90'000, false, 1'000},
+      {"another channel ended before", 500'000, 0, 1, false, 1'000},
+      {"already there", 0, 0, 0, true, 1'000},
+      {"a single poll", 0, 0, 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Outcome {
+      std::uint8_t value;
+      int polls;
+      VirtualTime end;
+      std::vector<VirtualTime> events;
+      bool operator==(const Outcome&) const = default;
+    } outcomes[2];
+    for (int by_poll = 0; by_poll < 2; ++by_poll) {
+      Machine m;
+      Dma dma{m};
+      Outcome& out = outcomes[by_poll];
+      // Channel 1 waits for its count; channel 3 is another transfer on the same controller.
+      for (int ch : {1, 3}) {
+        const Ports p = PortsOf(ch);
+        m.Out8(p.mode, static_cast<std::uint8_t>(ch | 0x48));
+        m.Out8(p.count, 0);
+        m.Out8(p.count, 0);
+        m.Out8(p.mask, static_cast<std::uint8_t>(ch));
+      }
+      std::uint8_t unit = 0;
+      auto finish = [&](int ch) {
+        out.events.push_back(m.Now());
+        dma.Transfer(ch, &unit, 1);
+      };
+      const auto tc = m.AddEvent("tc", [&] { finish(1); });
+      const auto other = m.AddEvent("other", [&] { finish(3); });
+      const auto request = m.AddEvent("request", [&] {
+        out.events.push_back(m.Now());
+        dma.SetRequest(1, true);
+      });
+      const auto idle = m.AddEvent("idle", [&] { out.events.push_back(m.Now()); });
+      m.Schedule(idle, 180'000);  // changes nothing, but the wait runs through it
+      if (c.tc_at) m.Schedule(tc, c.tc_at);
+      if (c.request_at) m.Schedule(request, c.request_at);
+      if (c.other_tc_at) m.Schedule(other, c.other_tc_at);
+      if (c.tc_before) dma.Transfer(1, &unit, 1);
+      m.Advance(10'000);
+      if (by_poll) {
+        const Machine::PollResult r = m.PollIn8(0x08, 0x02, c.max_polls);
+        out.value = r.value;
+        out.polls = r.polls;
+      } else {
+        out.polls = 0;
+        do {
+          out.value = m.In8(0x08);
+          ++out.polls;
+        } while (!(out.value & 0x02) && out.polls < c.max_polls);
+      }
+      out.end = m.Now();
+    }
+    EXPECT_EQ(outcomes[0].value, outcomes[1].value);
+    EXPECT_EQ(outcomes[0].polls, outcomes[1].polls);
+    EXPECT_EQ(outcomes[0].end, outcomes[1].end);
+    EXPECT_EQ(outcomes[0].events, outcomes[1].events);
+  }
+  // Other registers change as they are read (the byte pointer flip-flop): every read is made.
+  for (int max_polls : {4, 5}) {
+    Machine m;
+    Dma dma{m};
+    m.Out8(0x03, 0xFF);
+    m.Out8(0x03, 0x12);
+    m.Out8(0x0C, 0);
+    EXPECT_EQ(m.PollIn8(0x03, 0x00, max_polls).value, max_polls % 2 ? 0xFF : 0x12);
+    EXPECT_EQ(m.Now(), VirtualTime(3 + max_polls) * kPortAccessCost);
+  }
+}
+
 TEST_F(DmaControllerTest, WriteTransfersStoreAndDecrementModeCountsDown) {
   Program(0, Dma::kModeWrite | Dma::kModeDecrement | 0x40, 0x0102, 2, 0x05);
   std::uint8_t data[3] = {1, 2, 3};
