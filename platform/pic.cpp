@@ -19,26 +19,30 @@ void Pic::RaiseIrq(int irq) {
   machine_.InterruptRequested();
 }
 
-int Pic::Deliverable(int index) const {
-  const Chip& c = chip_[index];
-  std::uint8_t requests = c.irr & static_cast<std::uint8_t>(~c.imr);
-  if (index == 0 && !(c.imr & 0x04) && Deliverable(1) >= 0) requests |= 0x04;
+int Pic::NextLine(const Chip& c, bool cascade_requests) {
+  unsigned requests = c.irr & ~unsigned{c.imr};
+  if (cascade_requests && !(c.imr & 0x04)) requests |= 0x04;
   // The highest-priority (lowest) line that is requested or in service decides: a line in
   // service blocks itself and everything of lower priority.
-  const unsigned either = requests | c.isr;
+  const unsigned either = (requests | c.isr) & 0xFF;
   if (either == 0) return -1;
   const int line = __builtin_ctz(either);
   return (c.isr >> line) & 1 ? -1 : line;
 }
 
+int Pic::Deliverable(int index) const {
+  if (index == 1) return NextLine(chip_[1], false);
+  return NextLine(chip_[0], NextLine(chip_[1], false) >= 0);
+}
+
 bool Pic::Acknowledge(std::uint8_t& vector) {
-  const int line = Deliverable(0);
+  const int slave_line = NextLine(chip_[1], false);
+  const int line = NextLine(chip_[0], slave_line >= 0);
   if (line < 0) return false;
   Chip& master = chip_[0];
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
   master.isr |= bit;
   if (line == 2) {
-    const int slave_line = Deliverable(1);
     if (slave_line >= 0) {
       Chip& slave = chip_[1];
       const std::uint8_t sbit = static_cast<std::uint8_t>(1u << slave_line);

@@ -45,7 +45,9 @@ class Pic : public PortDevice, public InterruptController {
     std::uint8_t base = 0;
     bool read_isr = false;  // OCW3 selects what the command port reads back
   };
-  // The input (0-7) the chip would deliver next, or -1.
+  // The input (0-7) the chip would deliver next, or -1; the master's input 2 is requested when
+  // `cascade_requests`.
+  static int NextLine(const Chip& chip, bool cascade_requests);
   int Deliverable(int chip) const;
   static void EndOfInterrupt(Chip& chip);
 
