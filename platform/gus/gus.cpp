@@ -195,11 +195,29 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
       case kDataLow:
         data_low_ = value;
         return;
+      case kDataHigh:
+        QuietWriteDataHigh(value);
+        return;
       default:
         break;
     }
   }
   FramedOut8(offset, value);
+}
+
+[[gnu::noinline]] void Gus::QuietWriteDataHigh(std::uint8_t value) {
+  // The framing less what cannot do anything: no DMA to catch up, no voice request to see.
+  if (ReachesMixer(kDataHigh, true)) RenderTo(machine_.Now());
+  WriteDataHigh(value);
+  EndAccess();
+}
+
+void Gus::WriteDataHigh(std::uint8_t value) {
+  const std::uint8_t reg = register_select_;
+  const std::uint16_t full =
+      IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
+  WriteRegister(reg, full);
+  if (observer_) observer_(machine_.Now(), voice_select_, reg, full);
 }
 
 [[gnu::noinline]] void Gus::FramedOut8(std::uint16_t offset, std::uint8_t value) {
@@ -232,14 +250,9 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
     case kDataLow:
       data_low_ = value;
       break;
-    case kDataHigh: {
-      const std::uint8_t reg = register_select_;
-      const std::uint16_t full =
-          IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
-      WriteRegister(reg, full);
-      if (observer_) observer_(machine_.Now(), voice_select_, reg, full);
+    case kDataHigh:
+      WriteDataHigh(value);
       break;
-    }
     case kDramData:
       StoreDram(dram_address_, value);
       break;

@@ -110,6 +110,8 @@ class Gus final : public PortDevice, public DmaDevice {
   // The accesses that need the framing, kept out of line so that the quiet ones stay small.
   std::uint8_t FramedIn8(std::uint16_t offset);
   void FramedOut8(std::uint16_t offset, std::uint8_t value);
+  void QuietWriteDataHigh(std::uint8_t value);
+  void WriteDataHigh(std::uint8_t value);
 
   // Registers (gus.cpp).
   void WriteRegister(std::uint8_t reg, std::uint16_t value);
