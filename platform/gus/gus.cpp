@@ -143,8 +143,18 @@ void Gus::EndAccess() {
 
 std::uint8_t Gus::In8(std::uint16_t port) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
-  if (offset == kIrqStatusPort && Quiet()) return IrqStatus();  // the interrupt service's poll
+  if (Quiet()) {
+    if (offset == kIrqStatusPort) return IrqStatus();  // the interrupt service's poll
+    if (offset == kDataHigh) return QuietReadDataHigh();
+  }
   return FramedIn8(offset);
+}
+
+[[gnu::noinline]] std::uint8_t Gus::QuietReadDataHigh() {
+  if (ReachesMixer(kDataHigh, false)) RenderTo(machine_.Now());
+  const auto value = static_cast<std::uint8_t>(ReadRegister(register_select_, true) >> 8);
+  EndAccess();  // reading the IRQ source or the DMA control acknowledges
+  return value;
 }
 
 [[gnu::noinline]] std::uint8_t Gus::FramedIn8(std::uint16_t offset) {

@@ -111,6 +111,7 @@ class Gus final : public PortDevice, public DmaDevice {
   std::uint8_t FramedIn8(std::uint16_t offset);
   void FramedOut8(std::uint16_t offset, std::uint8_t value);
   void QuietWriteDataHigh(std::uint8_t value);
+  std::uint8_t QuietReadDataHigh();
   void WriteDataHigh(std::uint8_t value);
 
   // Registers (gus.cpp).
