@@ -46,26 +46,6 @@ std::uint8_t DmaLatchCode(std::uint16_t dma) {
   }
 }
 
-void CardSelectVoice(std::uint8_t voice) {
-  CardOut8(kVoiceSelect, voice);
-}
-
-void CardWrite8(std::uint8_t reg, std::uint8_t value) {
-  CardOut8(kRegisterSelect, reg);
-  CardOut8(kDataHigh, value);
-}
-
-void CardWrite16(std::uint8_t reg, std::uint16_t value) {
-  if (!CardConfigured()) return;
-  CardOut8(kRegisterSelect, reg);
-  pc::Out16(static_cast<std::uint16_t>(ultrasndConfig.port + kDataLow), value);
-}
-
-std::uint8_t CardRead8(std::uint8_t reg) {
-  CardOut8(kRegisterSelect, reg);
-  return CardIn8(kDataHigh);
-}
-
 void CardDelay(int count) {
   for (int i = 0; i < count; ++i) CardIn8(kMixControl);
 }

@@ -80,10 +80,22 @@ inline std::uint8_t CardIn8(std::uint16_t offset) {
   return pc::In8(static_cast<std::uint16_t>(ultrasndConfig.port + offset));
 }
 
-void CardSelectVoice(std::uint8_t voice);
-void CardWrite8(std::uint8_t reg, std::uint8_t value);
-void CardWrite16(std::uint8_t reg, std::uint16_t value);
-std::uint8_t CardRead8(std::uint8_t reg);
+inline void CardSelectVoice(std::uint8_t voice) {
+  CardOut8(kVoiceSelect, voice);
+}
+inline void CardWrite8(std::uint8_t reg, std::uint8_t value) {
+  CardOut8(kRegisterSelect, reg);
+  CardOut8(kDataHigh, value);
+}
+inline void CardWrite16(std::uint8_t reg, std::uint16_t value) {
+  if (!CardConfigured()) return;
+  CardOut8(kRegisterSelect, reg);
+  pc::Out16(static_cast<std::uint16_t>(ultrasndConfig.port + kDataLow), value);
+}
+inline std::uint8_t CardRead8(std::uint8_t reg) {
+  CardOut8(kRegisterSelect, reg);
+  return CardIn8(kDataHigh);
+}
 void CardDelay(int count);
 void CardStopVoice(std::uint8_t voice);
 void CardSetPan(std::uint8_t voice, std::uint8_t pan);
