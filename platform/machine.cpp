@@ -203,9 +203,7 @@ void Machine::RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler
   slot = Handler{std::move(name), std::make_unique<InterruptHandler>(std::move(handler))};
 }
 
-const Machine::Handler* Machine::FindHandler(FarPtr where) const {
-  const std::uint32_t at = where.Linear();
-  if (at == last_handler_at_) return last_handler_;
+const Machine::Handler* Machine::LookUpHandler(std::uint32_t at) const {
   auto it = handlers_.find(at);
   if (it == handlers_.end()) return nullptr;
   last_handler_at_ = at;
@@ -220,12 +218,6 @@ bool Machine::HasHandlerAt(FarPtr where) const {
 std::string Machine::HandlerName(FarPtr where) const {
   const Handler* h = FindHandler(where);
   return h == nullptr ? std::string() : h->name;
-}
-
-FarPtr Machine::GetVector(std::uint8_t vector) {
-  const std::uint32_t at = 4u * vector;
-  return FarPtr{static_cast<std::uint16_t>(ram_[at] | (ram_[at + 1] << 8)),
-                static_cast<std::uint16_t>(ram_[at + 2] | (ram_[at + 3] << 8))};
 }
 
 void Machine::SetVector(std::uint8_t vector, FarPtr target) {

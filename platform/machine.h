@@ -215,7 +215,11 @@ class Machine {
   bool HasHandlerAt(FarPtr where) const;
   std::string HandlerName(FarPtr where) const;
   // Raw interrupt-table entries at 0000:(4 * vector): offset word, then segment word.
-  FarPtr GetVector(std::uint8_t vector);
+  FarPtr GetVector(std::uint8_t vector) {
+    const std::uint8_t* entry = ram_.data() + 4u * vector;
+    return FarPtr{static_cast<std::uint16_t>(entry[0] | (entry[1] << 8)),
+                  static_cast<std::uint16_t>(entry[2] | (entry[3] << 8))};
+  }
   void SetVector(std::uint8_t vector, FarPtr target);
   // A software INT: the handler the table names runs with the interrupt flag clear; the flag
   // comes back as it was when the handler returns (IRET).
@@ -244,7 +248,11 @@ class Machine {
     if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
   }
   void DeliverPendingInterrupts();
-  const Handler* FindHandler(FarPtr where) const;
+  const Handler* FindHandler(FarPtr where) const {
+    const std::uint32_t at = where.Linear();
+    return at == last_handler_at_ ? last_handler_ : LookUpHandler(at);
+  }
+  const Handler* LookUpHandler(std::uint32_t at) const;
   void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
   void RunHandler(const Handler& handler, Regs& regs);
 
