@@ -179,10 +179,10 @@ void Machine::DeliverPendingInterrupts() {
   // as it could on the real CPU.
   while (interrupt_flag_ && interrupt_pending_ && controller_ != nullptr) {
     std::uint8_t vector = 0;
-    if (!controller_->Acknowledge(vector)) {
-      interrupt_pending_ = false;  // until the controller's registers change again
-      return;
-    }
+    // Either way nothing more is deliverable until the controller's registers change again:
+    // the request taken was the highest-priority one.
+    interrupt_pending_ = false;
+    if (!controller_->Acknowledge(vector)) return;
     Regs regs;
     RunHandlerAt(GetVector(vector), regs, "hardware interrupt", vector);
   }

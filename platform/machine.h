@@ -94,10 +94,11 @@ class MemoryDevice {
 };
 
 // What the machine asks of the interrupt controller when it may deliver a hardware interrupt.
-// The controller tells the machine (Machine::InterruptRequested) whenever its registers change,
-// and the machine asks only then, and only with the interrupt flag set: a handler's EOIs and
-// the PIC writes under Cli() cost no look at the request lines, and the check after every event
-// and every Sti() is one test.
+// The controller tells the machine (Machine::InterruptRequested) whenever a change of its
+// registers may have made a request deliverable, and the machine asks only then, and only with
+// the interrupt flag set: the check after every event and every Sti() is one test. After an
+// acknowledge nothing more is deliverable until the controller says so again, as the request
+// acknowledged is the one of highest priority.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;

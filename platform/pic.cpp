@@ -83,7 +83,11 @@ void Pic::Out8(std::uint16_t port, std::uint8_t value) {
     if (value & 0x02) c.read_isr = (value & 0x01) != 0;
   }
   // ICW1 (bit 4 set) would reprogram the chip; the program never does, so it is ignored.
-  machine_.InterruptRequested();
+  // With no unmasked request on either chip nothing can have become deliverable (the EOIs at
+  // the end of every handler, usually).
+  const unsigned waiting =
+      (chip_[0].irr & ~unsigned{chip_[0].imr}) | (chip_[1].irr & ~unsigned{chip_[1].imr});
+  if ((waiting & 0xFF) != 0) machine_.InterruptRequested();
 }
 
 }  // namespace platform
