@@ -1,5 +1,8 @@
 #include "platform/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -47,6 +50,26 @@ Dma::Result Dma::Transfer(int channel, std::uint8_t* data, std::size_t max_units
   const std::size_t unit = UnitBytes(channel);
   const std::uint8_t kind = c.mode & kModeTransferMask;
   const bool decrement = (c.mode & kModeDecrement) != 0;
+  if (!decrement && (kind == kModeRead || kind == kModeWrite)) {
+    // Runs of plain memory are copied whole; the loop below takes what is left.
+    while (result.units < max_units) {
+      const std::size_t moved =
+          CopyRun(channel, data + result.units * unit, max_units - result.units);
+      if (moved == 0) break;
+      result.units += moved;
+      if (c.current_count-- == 0) {  // the run's last unit reached terminal count
+        result.terminal_count = true;
+        controller_[channel / 4].terminal_count |= static_cast<std::uint8_t>(1u << (channel & 3));
+        if (c.mode & kModeAutoInit) {
+          c.current_address = c.base_address;
+          c.current_count = c.base_count;
+        } else {
+          c.masked = true;
+        }
+        return result;
+      }
+    }
+  }
   while (result.units < max_units) {
     const std::uint32_t at = PhysicalAddress(channel);
     std::uint8_t* bytes = data + result.units * unit;
@@ -74,8 +97,31 @@ Dma::Result Dma::Transfer(int channel, std::uint8_t* data, std::size_t max_units
   return result;
 }
 
+std::size_t Dma::CopyRun(int channel, std::uint8_t* data, std::size_t max_units) {
+  Channel& c = channel_[channel];
+  // Up to terminal count (count + 1 units) and up to the address's wrap inside its page.
+  std::size_t units = std::min<std::size_t>(max_units, std::size_t{c.current_count} + 1);
+  units = std::min<std::size_t>(units, 0x10000 - std::size_t{c.current_address});
+  const std::size_t unit = UnitBytes(channel);
+  const std::uint32_t at = PhysicalAddress(channel);
+  const std::size_t bytes = units * unit;
+  if (!machine_.IsPlainRam(at, bytes)) return 0;
+  if ((c.mode & kModeTransferMask) == kModeRead) {
+    std::memcpy(data, machine_.Ram() + at, bytes);
+  } else {
+    std::memcpy(machine_.Ram() + at, data, bytes);
+  }
+  c.current_address = static_cast<std::uint16_t>(c.current_address + units);
+  // All but the last unit counted here; the caller counts the last one and sees terminal
+  // count there.
+  c.current_count = static_cast<std::uint16_t>(c.current_count - (units - 1));
+  return units;
+}
+
 void Dma::SetRequest(int channel, bool active) {
-  channel_.at(channel).request = active;
+  Controller& k = controller_.at(channel / 4);
+  const auto bit = static_cast<std::uint8_t>(0x10u << (channel & 3));
+  k.requests = active ? (k.requests | bit) : (k.requests & ~bit);
 }
 
 void Dma::CatchUpDevices() {
@@ -98,11 +144,20 @@ void Dma::NotifyController(int controller) {
 }
 
 std::uint8_t Dma::In8(std::uint16_t port) {
-  const bool status = port == 0x08 || port == 0xD0 || port == 0xD1;
-  if (!status) CatchUpDevices();
+  // The status register is the exception to catching the devices up first (see DmaDevice).
+  if (port == 0x08) return ReadStatus(0);
+  if (port == 0xD0 || port == 0xD1) return ReadStatus(1);
+  CatchUpDevices();
   if (port <= 0x0F) return ReadRegister(0, port);
   if (port >= 0xC0) return ReadRegister(1, (port - 0xC0) >> 1);
   return page_port_[port & 0x0F];
+}
+
+bool Dma::RereadIsSame(std::uint16_t port) const {
+  const bool status = port == 0x08 || port == 0xD0 || port == 0xD1;
+  if (!status) return false;
+  const Controller& k = controller_[port >= 0xC0 ? 1 : 0];
+  return k.terminal_count == 0 && k.requests == k.last_status;
 }
 
 void Dma::Out8(std::uint16_t port, std::uint8_t value) {
@@ -129,14 +184,8 @@ std::uint8_t Dma::ReadRegister(int controller, int reg) {
     return high ? static_cast<std::uint8_t>(value >> 8) : static_cast<std::uint8_t>(value);
   }
   switch (reg) {
-    case 0x8: {  // status: reading clears the terminal-count bits
-      std::uint8_t status = k.terminal_count;
-      for (int i = 0; i < 4; ++i) {
-        if (channel_[controller * 4 + i].request) status |= static_cast<std::uint8_t>(0x10u << i);
-      }
-      k.terminal_count = 0;
-      return status;
-    }
+    case 0x8:
+      return ReadStatus(controller);
     case 0xF: {  // the mask bits, as AT chipsets read them back
       std::uint8_t masks = 0xF0;
       for (int i = 0; i < 4; ++i) {
@@ -169,11 +218,9 @@ void Dma::WriteRegister(int controller, int reg, std::uint8_t value) {
       k.command = value;
       NotifyController(controller);
       break;
-    case 0x9: {  // software request
-      const int ch = controller * 4 + (value & 3);
-      channel_[ch].request = (value & 0x04) != 0;
+    case 0x9:  // software request
+      SetRequest(controller * 4 + (value & 3), (value & 0x04) != 0);
       break;
-    }
     case 0xA: {  // single mask
       const int ch = controller * 4 + (value & 3);
       channel_[ch].masked = (value & 0x04) != 0;
@@ -211,11 +258,8 @@ void Dma::MasterClear(int controller) {
   k.high_byte = false;
   k.terminal_count = 0;
   k.command = 0;
-  for (int i = 0; i < 4; ++i) {
-    Channel& c = channel_[controller * 4 + i];
-    c.masked = true;
-    c.request = false;
-  }
+  k.requests = 0;
+  for (int i = 0; i < 4; ++i) channel_[controller * 4 + i].masked = true;
 }
 
 }  // namespace platform

@@ -86,6 +86,9 @@ class Dma : public PortDevice {
   // PortDevice
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // The status register, once its terminal-count bits are read away, reads the same until a
+  // device or a register write changes something.
+  bool RereadIsSame(std::uint16_t port) const override;
 
  private:
   struct Channel {
@@ -95,12 +98,13 @@ class Dma : public PortDevice {
     std::uint16_t current_count = 0;
     std::uint8_t mode = 0;
     bool masked = true;
-    bool request = false;
   };
   struct Controller {
     bool high_byte = false;  // the byte pointer flip-flop
     std::uint8_t terminal_count = 0;
+    std::uint8_t requests = 0;  // one bit per channel, as the status register shows them (7-4)
     std::uint8_t command = 0;
+    std::uint8_t last_status = 0;  // what the status register read last
   };
   static constexpr std::uint8_t kCommandDisable = 0x04;
 
@@ -109,6 +113,18 @@ class Dma : public PortDevice {
   void NotifyController(int controller);
   void WriteRegister(int controller, int reg, std::uint8_t value);
   std::uint8_t ReadRegister(int controller, int reg);
+  // Status: reading clears the terminal-count bits. A driver polls it while a transfer runs.
+  std::uint8_t ReadStatus(int controller) {
+    Controller& k = controller_[controller];
+    const std::uint8_t status = k.terminal_count | k.requests;
+    k.terminal_count = 0;
+    k.last_status = status;
+    return status;
+  }
+  // Moves up to `max_units` units of a read or write transfer that counts up, straight between
+  // `data` and plain memory, stopping at terminal count and where the address wraps. Returns
+  // how many it moved, 0 when the memory there is not plain RAM.
+  std::size_t CopyRun(int channel, std::uint8_t* data, std::size_t max_units);
   void MasterClear(int controller);
 
   Machine& machine_;

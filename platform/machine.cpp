@@ -20,7 +20,7 @@ std::string FarText(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() : ram_(0x100000, 0), ports_(0x10000, nullptr) {}
+Machine::Machine() : ram_(0x100000), ports_(0x10000) {}
 
 // ---- Clock and scheduler ----
 
@@ -37,16 +37,10 @@ void Machine::RunEventsUntil(VirtualTime target) {
     } clear{in_events_};
     now_ = std::max(now_, next_event_);
     // Run the earliest due event (ties: the one registered first).
-    Event* due = nullptr;
-    for (Event& e : events_) {
-      if (e.scheduled && e.at <= now_ && (due == nullptr || e.at < due->at)) due = &e;
-    }
-    if (due != nullptr) {
-      due->scheduled = false;
-      RecomputeNextEvent();
-      auto callback = due->callback;  // the slot may be rescheduled from inside
-      callback();
-    }
+    Event& due = events_[next_event_id_];
+    due.scheduled = false;
+    RecomputeNextEvent();
+    (*due.callback)();
     in_events_ = false;
     DeliverInterrupts();
   }
@@ -54,7 +48,9 @@ void Machine::RunEventsUntil(VirtualTime target) {
 }
 
 Machine::EventId Machine::AddEvent(std::string name, std::function<void()> callback) {
-  events_.push_back(Event{std::move(name), std::move(callback)});
+  event_names_.push_back(std::move(name));
+  event_callbacks_.push_back(std::move(callback));
+  events_.push_back(Event{&event_callbacks_.back()});
   return static_cast<EventId>(events_.size() - 1);
 }
 
@@ -62,16 +58,20 @@ void Machine::Schedule(EventId id, VirtualTime at) {
   Event& e = events_.at(id);
   e.at = at;
   e.scheduled = true;
-  if (at < next_event_) {
+  if (at < next_event_ || (at == next_event_ && id < next_event_id_)) {
     next_event_ = at;
-  } else {
-    RecomputeNextEvent();
+    next_event_id_ = id;
+  } else if (id == next_event_id_) {
+    RecomputeNextEvent();  // the next event moved later
   }
+  // Otherwise the next event stays what it was.
 }
 
 void Machine::Cancel(EventId id) {
-  events_.at(id).scheduled = false;
-  RecomputeNextEvent();
+  Event& e = events_.at(id);
+  if (!e.scheduled) return;
+  e.scheduled = false;
+  if (id == next_event_id_) RecomputeNextEvent();
 }
 
 bool Machine::IsScheduled(EventId id) const {
@@ -80,8 +80,13 @@ bool Machine::IsScheduled(EventId id) const {
 
 void Machine::RecomputeNextEvent() {
   next_event_ = UINT64_MAX;
-  for (const Event& e : events_) {
-    if (e.scheduled) next_event_ = std::min(next_event_, e.at);
+  next_event_id_ = -1;
+  for (std::size_t i = 0; i < events_.size(); ++i) {
+    const Event& e = events_[i];
+    if (e.scheduled && e.at < next_event_) {
+      next_event_ = e.at;
+      next_event_id_ = static_cast<int>(i);
+    }
   }
 }
 
@@ -142,6 +147,26 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
   if (PortDevice* d = ports_[next]) d->Out8(next, value >> 8);
 }
 
+Machine::PollResult Machine::PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls) {
+  PollResult result;
+  while (result.polls < max_polls) {
+    const PortDevice* d = ports_[port];
+    if (result.polls > 0 && d != nullptr && d->RereadIsSame(port)) {
+      // Each poll first lets one bus cycle pass; those that end before the next event read the
+      // same value again. The last of them is left to be read for real.
+      const VirtualTime room = next_event_ > now_ ? (next_event_ - now_ - 1) / kPortAccessCost : 0;
+      const auto skip =
+          static_cast<int>(std::min<VirtualTime>(room, VirtualTime(max_polls - result.polls - 1)));
+      now_ += VirtualTime(skip) * kPortAccessCost;
+      result.polls += skip;
+    }
+    result.value = In8(port);
+    ++result.polls;
+    if (result.value & mask) break;
+  }
+  return result;
+}
+
 // ---- Interrupts ----
 
 void Machine::Sti() {
@@ -149,17 +174,15 @@ void Machine::Sti() {
   DeliverInterrupts();
 }
 
-void Machine::InterruptRequested() {
-  // Raised from inside an event callback: delivery waits until the callback has finished, so
-  // that the device is in a consistent state when its handler runs.
-  if (!in_events_) DeliverInterrupts();
-}
-
-void Machine::DeliverInterrupts() {
+void Machine::DeliverPendingInterrupts() {
   // A handler runs with IF clear, so this only nests when a handler enables interrupts itself,
   // as it could on the real CPU.
-  while (interrupt_flag_ && controller_ != nullptr && controller_->HasDeliverable()) {
-    const std::uint8_t vector = controller_->Acknowledge();
+  while (interrupt_flag_ && interrupt_pending_ && controller_ != nullptr) {
+    std::uint8_t vector = 0;
+    // Either way nothing more is deliverable until the controller's registers change again:
+    // the request taken was the highest-priority one.
+    interrupt_pending_ = false;
+    if (!controller_->Acknowledge(vector)) return;
     Regs regs;
     RunHandlerAt(GetVector(vector), regs, "hardware interrupt", vector);
   }
@@ -175,22 +198,26 @@ FarPtr Machine::RegisterHandler(std::uint16_t segment, std::string name, Interru
 }
 
 void Machine::RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler handler) {
-  handlers_[where.Linear()] = Handler{std::move(name), std::move(handler)};
+  Handler& slot = handlers_[where.Linear()];
+  if (running_handlers_ > 0 && slot.fn) replaced_handlers_.push_back(std::move(slot.fn));
+  slot = Handler{std::move(name), std::make_unique<InterruptHandler>(std::move(handler))};
+}
+
+const Machine::Handler* Machine::LookUpHandler(std::uint32_t at) const {
+  auto it = handlers_.find(at);
+  if (it == handlers_.end()) return nullptr;
+  last_handler_at_ = at;
+  last_handler_ = &it->second;
+  return last_handler_;
 }
 
 bool Machine::HasHandlerAt(FarPtr where) const {
-  return handlers_.count(where.Linear()) != 0;
+  return FindHandler(where) != nullptr;
 }
 
 std::string Machine::HandlerName(FarPtr where) const {
-  auto it = handlers_.find(where.Linear());
-  return it == handlers_.end() ? std::string() : it->second.name;
-}
-
-FarPtr Machine::GetVector(std::uint8_t vector) {
-  const std::uint32_t at = 4u * vector;
-  return FarPtr{static_cast<std::uint16_t>(ram_[at] | (ram_[at + 1] << 8)),
-                static_cast<std::uint16_t>(ram_[at + 2] | (ram_[at + 3] << 8))};
+  const Handler* h = FindHandler(where);
+  return h == nullptr ? std::string() : h->name;
 }
 
 void Machine::SetVector(std::uint8_t vector, FarPtr target) {
@@ -207,24 +234,36 @@ void Machine::Int(std::uint8_t vector, Regs& regs) {
   DeliverInterrupts();
 }
 
+void Machine::RunHandler(const Handler& handler, Regs& regs) {
+  // The handler may replace itself (or another running one): RegisterHandlerAt keeps what it
+  // replaces until the last running handler has returned.
+  ++running_handlers_;
+  struct Done {
+    Machine& m;
+    ~Done() {
+      if (--m.running_handlers_ == 0) m.replaced_handlers_.clear();
+    }
+  } done{*this};
+  InterruptHandler* fn = handler.fn.get();
+  (*fn)(regs);
+}
+
 void Machine::JumpFar(FarPtr target, Regs& regs) {
-  auto it = handlers_.find(target.Linear());
-  if (it == handlers_.end()) {
+  const Handler* handler = FindHandler(target);
+  if (handler == nullptr) {
     throw MachineFault("far jump to " + FarText(target) + ", where no code is");
   }
   // The target ends with its own IRET, which is the IRET of the interrupt that led here.
-  auto fn = it->second.fn;
-  fn(regs);
+  RunHandler(*handler, regs);
 }
 
 void Machine::RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector) {
-  auto it = handlers_.find(target.Linear());
-  if (it == handlers_.end()) {
+  const Handler* handler = FindHandler(target);
+  if (handler == nullptr) {
     throw MachineFault(std::string(why) + " " + Hex(static_cast<std::uint32_t>(vector), 2) +
                        "h through a vector that points at " + FarText(target) +
                        ", where no handler is");
   }
-  auto fn = it->second.fn;  // the handler may replace itself
   const bool saved_flag = interrupt_flag_;
   interrupt_flag_ = false;
   struct Restore {
@@ -232,7 +271,7 @@ void Machine::RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vecto
     bool flag;
     ~Restore() { m.interrupt_flag_ = flag; }
   } restore{*this, saved_flag};
-  fn(regs);  // the IRET is the restore on the way out
+  RunHandler(*handler, regs);  // the IRET is the restore on the way out
 }
 
 }  // namespace platform

@@ -10,11 +10,15 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/zeroed_array.h"
 
 namespace platform {
 
@@ -75,6 +79,10 @@ class PortDevice {
   virtual ~PortDevice() = default;
   virtual std::uint8_t In8(std::uint16_t port) = 0;
   virtual void Out8(std::uint16_t port, std::uint8_t value) = 0;
+  // True when reading `port` now would return what its last read returned and change nothing,
+  // and would go on doing so until an event runs or another port is accessed. Lets a polling
+  // loop skip the reads that could not see a change.
+  virtual bool RereadIsSame(std::uint16_t /*port*/) const { return false; }
 };
 
 // A device that answers a 64 KiB window of the physical address space (the VGA at A0000h).
@@ -86,13 +94,17 @@ class MemoryDevice {
 };
 
 // What the machine asks of the interrupt controller when it may deliver a hardware interrupt.
+// The controller tells the machine (Machine::InterruptRequested) whenever a change of its
+// registers may have made a request deliverable, and the machine asks only then, and only with
+// the interrupt flag set: the check after every event and every Sti() is one test. After an
+// acknowledge nothing more is deliverable until the controller says so again, as the request
+// acknowledged is the one of highest priority.
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // True when an unmasked request could be delivered now (ignoring the CPU flag).
-  virtual bool HasDeliverable() const = 0;
-  // The CPU's interrupt acknowledge: marks the request in service and returns its vector.
-  virtual std::uint8_t Acknowledge() = 0;
+  // The CPU's interrupt acknowledge: when an unmasked request can be delivered now (ignoring the
+  // CPU flag), marks it in service, stores its vector and returns true; otherwise false.
+  virtual bool Acknowledge(std::uint8_t& vector) = 0;
 };
 
 // A vector that leads nowhere, a bad handler address and similar states that would crash a real
@@ -150,6 +162,14 @@ class Machine {
   void FillBlock(std::uint32_t linear, std::uint8_t value, std::size_t count);
   // Plain RAM behind everything, for devices and tests that need it raw (no device mapping).
   std::uint8_t* Ram() { return ram_.data(); }
+  // True when `count` bytes from `linear` are plain RAM: inside 1 MiB, no device window.
+  bool IsPlainRam(std::uint32_t linear, std::size_t count) const {
+    if (count == 0 || linear >= ram_.size() || count > ram_.size() - linear) return false;
+    for (std::uint32_t w = linear >> 16; w <= (linear + count - 1) >> 16; ++w) {
+      if (memory_devices_[w] != nullptr) return false;
+    }
+    return true;
+  }
   // Routes the 64 KiB window that starts at `linear` (a multiple of 10000h) to a device.
   void MapMemory(std::uint32_t linear, MemoryDevice* device);
 
@@ -166,6 +186,14 @@ class Machine {
   }
   // Low byte to `port`, high byte to `port + 1`, as one bus access.
   void Out16(std::uint16_t port, std::uint16_t value);
+  // Reads `port` until a bit of `mask` shows, at most `max_polls` times: exactly what a loop of
+  // In8 would do (same reads, same time, same events), but the reads that the device says could
+  // not see a change, up to the next event, only let their time pass.
+  struct PollResult {
+    std::uint8_t value = 0xFF;  // the last read's
+    int polls = 0;
+  };
+  PollResult PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls);
 
   // ---- CPU interrupt flag ----
   void Cli() { interrupt_flag_ = false; }
@@ -175,7 +203,12 @@ class Machine {
   // ---- Interrupts ----
   void SetInterruptController(InterruptController* controller) { controller_ = controller; }
   // The controller calls this when a request may have become deliverable.
-  void InterruptRequested();
+  void InterruptRequested() {
+    interrupt_pending_ = true;
+    // Raised from inside an event callback: delivery waits until the callback has finished, so
+    // that the device is in a consistent state when its handler runs.
+    if (!in_events_) DeliverInterrupts();
+  }
   // Hands out a fresh far address in `segment` for a C++ handler (16 bytes apart, from
   // offset 0100h up) and returns it; the handler runs when a vector or a far jump reaches it.
   FarPtr RegisterHandler(std::uint16_t segment, std::string name, InterruptHandler handler);
@@ -183,7 +216,11 @@ class Machine {
   bool HasHandlerAt(FarPtr where) const;
   std::string HandlerName(FarPtr where) const;
   // Raw interrupt-table entries at 0000:(4 * vector): offset word, then segment word.
-  FarPtr GetVector(std::uint8_t vector);
+  FarPtr GetVector(std::uint8_t vector) {
+    const std::uint8_t* entry = ram_.data() + 4u * vector;
+    return FarPtr{static_cast<std::uint16_t>(entry[0] | (entry[1] << 8)),
+                  static_cast<std::uint16_t>(entry[2] | (entry[3] << 8))};
+  }
   void SetVector(std::uint8_t vector, FarPtr target);
   // A software INT: the handler the table names runs with the interrupt flag clear; the flag
   // comes back as it was when the handler returns (IRET).
@@ -194,33 +231,56 @@ class Machine {
 
  private:
   struct Event {
-    std::string name;
-    std::function<void()> callback;
+    // Kept apart from the slots so that it stays in place while it runs, even when the
+    // callback adds events.
+    std::function<void()>* callback = nullptr;
     VirtualTime at = 0;
     bool scheduled = false;
   };
   struct Handler {
     std::string name;
-    InterruptHandler fn;
+    // On the heap, so that a handler replaced while it runs stays where it is.
+    std::unique_ptr<InterruptHandler> fn;
   };
 
   void RunEventsUntil(VirtualTime target);
   void RecomputeNextEvent();
-  void DeliverInterrupts();
+  void DeliverInterrupts() {
+    if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
+  }
+  void DeliverPendingInterrupts();
+  const Handler* FindHandler(FarPtr where) const {
+    const std::uint32_t at = where.Linear();
+    return at == last_handler_at_ ? last_handler_ : LookUpHandler(at);
+  }
+  const Handler* LookUpHandler(std::uint32_t at) const;
   void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
+  void RunHandler(const Handler& handler, Regs& regs);
 
   VirtualTime now_ = 0;
   VirtualTime next_event_ = UINT64_MAX;
+  int next_event_id_ = -1;  // the slot due at next_event_ (the first registered on a tie)
   std::vector<Event> events_;
+  std::deque<std::function<void()>> event_callbacks_;
+  std::vector<std::string> event_names_;
   bool in_events_ = false;
 
-  std::vector<std::uint8_t> ram_;
+  ZeroedArray<std::uint8_t> ram_;
   std::array<MemoryDevice*, 16> memory_devices_{};
-  std::vector<PortDevice*> ports_;
+  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
 
   bool interrupt_flag_ = true;
+  bool interrupt_pending_ = false;  // the controller may have a deliverable request
   InterruptController* controller_ = nullptr;
+  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
+  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
   std::unordered_map<std::uint32_t, Handler> handlers_;
+  mutable std::uint32_t last_handler_at_ = UINT32_MAX;
+  mutable const Handler* last_handler_ = nullptr;
+  // A handler replaced while handlers run is kept until they have all returned: it may be one
+  // of them.
+  int running_handlers_ = 0;
+  std::vector<std::unique_ptr<InterruptHandler>> replaced_handlers_;
   std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
 };
 

@@ -2,23 +2,23 @@
 
 namespace pc {
 
+namespace detail {
+
+platform::Machine* bound_machine = nullptr;
+
+void NoMachineBound() {
+  throw platform::MachineFault("program code ran with no machine bound");
+}
+
+}  // namespace detail
+
 namespace {
-platform::Machine* g_machine = nullptr;
 std::uint16_t g_code_segment = 0x1000;
 }  // namespace
 
 void Bind(platform::Machine* machine, std::uint16_t code_segment) {
-  g_machine = machine;
+  detail::bound_machine = machine;
   g_code_segment = code_segment;
-}
-
-platform::Machine& Current() {
-  if (g_machine == nullptr) throw platform::MachineFault("program code ran with no machine bound");
-  return *g_machine;
-}
-
-bool IsBound() {
-  return g_machine != nullptr;
 }
 
 bool IsRegisteredHandler(FarPtr entry, std::string_view name) {

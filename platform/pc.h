@@ -17,10 +17,23 @@ using platform::Regs;
 // Binds the facade to a machine (nullptr unbinds). Launchers and tests call this before they
 // start program code; `code_segment` is where the program's own handlers get their addresses.
 void Bind(platform::Machine* machine, std::uint16_t code_segment = 0x1000);
+
+namespace detail {
+// Every port access of the program goes through Current(), so the binding is read inline.
+extern platform::Machine* bound_machine;
+[[noreturn]] void NoMachineBound();
+}  // namespace detail
+
 // The bound machine, for the launchers, the tests and the calls below; program code never
 // reaches it directly.
-platform::Machine& Current();
-bool IsBound();
+inline platform::Machine& Current() {
+  if (detail::bound_machine == nullptr) [[unlikely]]
+    detail::NoMachineBound();
+  return *detail::bound_machine;
+}
+inline bool IsBound() {
+  return detail::bound_machine != nullptr;
+}
 
 inline std::uint8_t In8(std::uint16_t port) {
   return Current().In8(port);
@@ -30,6 +43,11 @@ inline void Out8(std::uint16_t port, std::uint8_t value) {
 }
 inline void Out16(std::uint16_t port, std::uint16_t value) {
   Current().Out16(port, value);
+}
+// Reads `port` until a bit of `mask` shows, at most `max_polls` times, as a loop of In8 would;
+// returns the last value read.
+inline std::uint8_t PollIn8(std::uint16_t port, std::uint8_t mask, int max_polls) {
+  return Current().PollIn8(port, mask, max_polls).value;
 }
 inline void Cli() {
   Current().Cli();

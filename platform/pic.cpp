@@ -19,50 +19,46 @@ void Pic::RaiseIrq(int irq) {
   machine_.InterruptRequested();
 }
 
-int Pic::Deliverable(int index) const {
-  const Chip& c = chip_[index];
-  std::uint8_t requests = c.irr & static_cast<std::uint8_t>(~c.imr);
-  if (index == 0 && !(c.imr & 0x04) && Deliverable(1) >= 0) requests |= 0x04;
+int Pic::NextLine(const Chip& c, bool cascade_requests) {
+  unsigned requests = c.irr & ~unsigned{c.imr};
+  if (cascade_requests && !(c.imr & 0x04)) requests |= 0x04;
   // The highest-priority (lowest) line that is requested or in service decides: a line in
   // service blocks itself and everything of lower priority.
-  const unsigned either = requests | c.isr;
+  const unsigned either = (requests | c.isr) & 0xFF;
   if (either == 0) return -1;
   const int line = __builtin_ctz(either);
   return (c.isr >> line) & 1 ? -1 : line;
 }
 
-bool Pic::HasDeliverable() const {
-  return Deliverable(0) >= 0;
+int Pic::Deliverable(int index) const {
+  if (index == 1) return NextLine(chip_[1], false);
+  return NextLine(chip_[0], NextLine(chip_[1], false) >= 0);
 }
 
-std::uint8_t Pic::Acknowledge() {
-  const int line = Deliverable(0);
-  if (line < 0) return chip_[0].base + 7;  // spurious IRQ 7
+bool Pic::Acknowledge(std::uint8_t& vector) {
+  const int slave_line = NextLine(chip_[1], false);
+  const int line = NextLine(chip_[0], slave_line >= 0);
+  if (line < 0) return false;
   Chip& master = chip_[0];
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
   master.isr |= bit;
   if (line == 2) {
-    const int slave_line = Deliverable(1);
     if (slave_line >= 0) {
       Chip& slave = chip_[1];
       const std::uint8_t sbit = static_cast<std::uint8_t>(1u << slave_line);
       slave.irr &= static_cast<std::uint8_t>(~sbit);
       slave.isr |= sbit;
-      return static_cast<std::uint8_t>(slave.base + slave_line);
+      vector = static_cast<std::uint8_t>(slave.base + slave_line);
+      return true;
     }
   }
   master.irr &= static_cast<std::uint8_t>(~bit);
-  return static_cast<std::uint8_t>(master.base + line);
+  vector = static_cast<std::uint8_t>(master.base + line);
+  return true;
 }
 
 void Pic::EndOfInterrupt(Chip& chip) {
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    if (chip.isr & bit) {
-      chip.isr &= static_cast<std::uint8_t>(~bit);
-      return;
-    }
-  }
+  chip.isr &= static_cast<std::uint8_t>(chip.isr - 1);  // the highest-priority one in service
 }
 
 std::uint8_t Pic::In8(std::uint16_t port) {
@@ -87,7 +83,11 @@ void Pic::Out8(std::uint16_t port, std::uint8_t value) {
     if (value & 0x02) c.read_isr = (value & 0x01) != 0;
   }
   // ICW1 (bit 4 set) would reprogram the chip; the program never does, so it is ignored.
-  machine_.InterruptRequested();
+  // With no unmasked request on either chip nothing can have become deliverable (the EOIs at
+  // the end of every handler, usually).
+  const unsigned waiting =
+      (chip_[0].irr & ~unsigned{chip_[0].imr}) | (chip_[1].irr & ~unsigned{chip_[1].imr});
+  if ((waiting & 0xFF) != 0) machine_.InterruptRequested();
 }
 
 }  // namespace platform

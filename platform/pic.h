@@ -31,9 +31,11 @@ class Pic : public PortDevice, public InterruptController {
   // PortDevice
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // True when an unmasked request could be delivered now (ignoring the CPU flag).
+  bool HasDeliverable() const { return Deliverable(0) >= 0; }
+
   // InterruptController
-  bool HasDeliverable() const override;
-  std::uint8_t Acknowledge() override;
+  bool Acknowledge(std::uint8_t& vector) override;
 
  private:
   struct Chip {
@@ -43,7 +45,9 @@ class Pic : public PortDevice, public InterruptController {
     std::uint8_t base = 0;
     bool read_isr = false;  // OCW3 selects what the command port reads back
   };
-  // The input (0-7) the chip would deliver next, or -1.
+  // The input (0-7) the chip would deliver next, or -1; the master's input 2 is requested when
+  // `cascade_requests`.
+  static int NextLine(const Chip& chip, bool cascade_requests);
   int Deliverable(int chip) const;
   static void EndOfInterrupt(Chip& chip);
 

@@ -39,6 +39,17 @@ std::vector<std::uint8_t> WavHeader(int rate, std::uint32_t dataBytes) {
   return h;
 }
 
+// The gained sample, rounded half away from zero (as lround) and limited to 16 bits, without a
+// library call per sample: limited first, the value is small enough for its fraction to be exact.
+std::int16_t GainedSample(std::int16_t sample, double gain) {
+  double x = sample * gain;
+  if (!(x > -32768.0)) x = -32768.0;  // NaN too
+  if (x > 32767.0) x = 32767.0;
+  const long whole = static_cast<long>(x);  // toward zero
+  const double fraction = x - static_cast<double>(whole);
+  return static_cast<std::int16_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+}
+
 }  // namespace
 
 OutputStage::OutputStage(double gainDb) : gain_(std::pow(10.0, gainDb / 20)) {}
@@ -59,7 +70,7 @@ void OutputStage::Apply(platform::AudioChunk& chunk) {
     if (gain == 1.0) continue;
     for (std::size_t side = 0; side < 2; ++side) {
       std::int16_t& s = chunk.samples[2 * i + side];
-      s = static_cast<std::int16_t>(std::clamp(std::lround(s * gain), -32768L, 32767L));
+      s = GainedSample(s, gain);
     }
   }
 }

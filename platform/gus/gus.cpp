@@ -38,7 +38,7 @@ Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
       pic_(pic),
       dma_(dma),
       config_(config),
-      dram_(gf1::kDramGuard + 1, 0),
+      dram_(gf1::kDramGuard + 1),
       output_stage_(config.analog_lowpass, config.ac_coupling) {
   const std::uint16_t base = config_.port;
   for (std::uint16_t offset : {kMixControl, kIrqStatusPort, kTimerControl, kTimerData, kLatch,
@@ -136,8 +136,28 @@ void Gus::EndAccess() {
 
 // ---- Ports ----
 
+// Quiet(): no voice interrupt can be raised or is on its way and no transfer runs. Then between
+// accesses nothing but the timers and DMA (which settle the line themselves) changes what the
+// IRQ line shows, so the line is settled when an access begins, and an access that neither
+// reaches the mixer nor changes an IRQ input has nothing to frame.
+
 std::uint8_t Gus::In8(std::uint16_t port) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  if (Quiet()) {
+    if (offset == kIrqStatusPort) return IrqStatus();  // the interrupt service's poll
+    if (offset == kDataHigh) return QuietReadDataHigh();
+  }
+  return FramedIn8(offset);
+}
+
+[[gnu::noinline]] std::uint8_t Gus::QuietReadDataHigh() {
+  if (ReachesMixer(kDataHigh, false)) RenderTo(machine_.Now());
+  const auto value = static_cast<std::uint8_t>(ReadRegister(register_select_, true) >> 8);
+  EndAccess();  // reading the IRQ source or the DMA control acknowledges
+  return value;
+}
+
+[[gnu::noinline]] std::uint8_t Gus::FramedIn8(std::uint16_t offset) {
   BeginAccess(ReachesMixer(offset, false));
   std::uint8_t value = 0xFF;
   switch (offset) {
@@ -172,6 +192,45 @@ std::uint8_t Gus::In8(std::uint16_t port) {
 
 void Gus::Out8(std::uint16_t port, std::uint8_t value) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
+  // Two of the three accesses of every register write only select what the third one reaches.
+  if (Quiet()) {
+    switch (offset) {
+      case kVoiceSelect:
+        voice_select_ = value & 0x1F;
+        return;
+      case kRegisterSelect:
+        register_select_ = value;
+        data_low_ = 0;
+        return;
+      case kDataLow:
+        data_low_ = value;
+        return;
+      case kDataHigh:
+        QuietWriteDataHigh(value);
+        return;
+      default:
+        break;
+    }
+  }
+  FramedOut8(offset, value);
+}
+
+[[gnu::noinline]] void Gus::QuietWriteDataHigh(std::uint8_t value) {
+  // The framing less what cannot do anything: no DMA to catch up, no voice request to see.
+  if (ReachesMixer(kDataHigh, true)) RenderTo(machine_.Now());
+  WriteDataHigh(value);
+  EndAccess();
+}
+
+void Gus::WriteDataHigh(std::uint8_t value) {
+  const std::uint8_t reg = register_select_;
+  const std::uint16_t full =
+      IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
+  WriteRegister(reg, full);
+  if (observer_) observer_(machine_.Now(), voice_select_, reg, full);
+}
+
+[[gnu::noinline]] void Gus::FramedOut8(std::uint16_t offset, std::uint8_t value) {
   BeginAccess(ReachesMixer(offset, true));
   switch (offset) {
     case kMixControl:
@@ -201,14 +260,9 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
     case kDataLow:
       data_low_ = value;
       break;
-    case kDataHigh: {
-      const std::uint8_t reg = register_select_;
-      const std::uint16_t full =
-          IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
-      WriteRegister(reg, full);
-      if (observer_) observer_(machine_.Now(), voice_select_, reg, full);
+    case kDataHigh:
+      WriteDataHigh(value);
       break;
-    }
     case kDramData:
       StoreDram(dram_address_, value);
       break;

@@ -21,6 +21,7 @@
 #include "platform/gus/gf1_voice.h"
 #include "platform/gus/output_stage.h"
 #include "platform/machine.h"
+#include "platform/zeroed_array.h"
 
 namespace platform {
 
@@ -101,8 +102,17 @@ class Gus final : public PortDevice, public DmaDevice {
 
   // Access framing: render and catch up before, settle the IRQ line after.
   bool ReachesMixer(std::uint16_t offset, bool write) const;
+  bool Quiet() const {
+    return irq_enabled_voices_ == 0 && !voice_irq_armed_ && !(dma_running_ && dma_segment_active_);
+  }
   void BeginAccess(bool reaches_mixer);
   void EndAccess();
+  // The accesses that need the framing, kept out of line so that the quiet ones stay small.
+  std::uint8_t FramedIn8(std::uint16_t offset);
+  void FramedOut8(std::uint16_t offset, std::uint8_t value);
+  void QuietWriteDataHigh(std::uint8_t value);
+  std::uint8_t QuietReadDataHigh();
+  void WriteDataHigh(std::uint8_t value);
 
   // Registers (gus.cpp).
   void WriteRegister(std::uint8_t reg, std::uint16_t value);
@@ -174,7 +184,7 @@ class Gus final : public PortDevice, public DmaDevice {
 
   // 1 MiB plus a copy of byte 0 behind it, so the mixer can read a point and its neighbour
   // without wrapping.
-  std::vector<std::uint8_t> dram_;
+  ZeroedArray<std::uint8_t> dram_;
   std::array<gf1::Voice, gf1::kVoices> voices_{};
   int active_voices_ = gf1::kMinActiveVoices;
 

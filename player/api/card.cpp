@@ -8,18 +8,6 @@ namespace player {
 
 CardState card;
 
-namespace {
-
-std::uint16_t Base() {
-  return ultrasndConfig.port;
-}
-
-}  // namespace
-
-bool CardConfigured() {
-  return ultrasndConfig.port != 0;
-}
-
 std::uint8_t IrqLatchCode(std::uint16_t irq) {
   switch (irq) {
     case 2:
@@ -56,36 +44,6 @@ std::uint8_t DmaLatchCode(std::uint16_t dma) {
     default:
       return 0;
   }
-}
-
-void CardOut8(std::uint16_t offset, std::uint8_t value) {
-  if (!CardConfigured()) return;
-  pc::Out8(static_cast<std::uint16_t>(Base() + offset), value);
-}
-
-std::uint8_t CardIn8(std::uint16_t offset) {
-  if (!CardConfigured()) return 0;
-  return pc::In8(static_cast<std::uint16_t>(Base() + offset));
-}
-
-void CardSelectVoice(std::uint8_t voice) {
-  CardOut8(kVoiceSelect, voice);
-}
-
-void CardWrite8(std::uint8_t reg, std::uint8_t value) {
-  CardOut8(kRegisterSelect, reg);
-  CardOut8(kDataHigh, value);
-}
-
-void CardWrite16(std::uint8_t reg, std::uint16_t value) {
-  if (!CardConfigured()) return;
-  CardOut8(kRegisterSelect, reg);
-  pc::Out16(static_cast<std::uint16_t>(Base() + kDataLow), value);
-}
-
-std::uint8_t CardRead8(std::uint8_t reg) {
-  CardOut8(kRegisterSelect, reg);
-  return CardIn8(kDataHigh);
 }
 
 void CardDelay(int count) {

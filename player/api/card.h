@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "player/api/ultrasnd.h"
 
 namespace player {
 
@@ -63,18 +64,38 @@ struct CardState {
 };
 extern CardState card;
 
-bool CardConfigured();
+inline bool CardConfigured() {
+  return ultrasndConfig.port != 0;
+}
 std::uint8_t IrqLatchCode(std::uint16_t irq);
 std::uint8_t DmaLatchCode(std::uint16_t dma);
 
-// Plain port access at base + offset.
-void CardOut8(std::uint16_t offset, std::uint8_t value);
-std::uint8_t CardIn8(std::uint16_t offset);
+// Plain port access at base + offset (inline: every register access of the player is three).
+inline void CardOut8(std::uint16_t offset, std::uint8_t value) {
+  if (!CardConfigured()) return;
+  pc::Out8(static_cast<std::uint16_t>(ultrasndConfig.port + offset), value);
+}
+inline std::uint8_t CardIn8(std::uint16_t offset) {
+  if (!CardConfigured()) return 0;
+  return pc::In8(static_cast<std::uint16_t>(ultrasndConfig.port + offset));
+}
 
-void CardSelectVoice(std::uint8_t voice);
-void CardWrite8(std::uint8_t reg, std::uint8_t value);
-void CardWrite16(std::uint8_t reg, std::uint16_t value);
-std::uint8_t CardRead8(std::uint8_t reg);
+inline void CardSelectVoice(std::uint8_t voice) {
+  CardOut8(kVoiceSelect, voice);
+}
+inline void CardWrite8(std::uint8_t reg, std::uint8_t value) {
+  CardOut8(kRegisterSelect, reg);
+  CardOut8(kDataHigh, value);
+}
+inline void CardWrite16(std::uint8_t reg, std::uint16_t value) {
+  if (!CardConfigured()) return;
+  CardOut8(kRegisterSelect, reg);
+  pc::Out16(static_cast<std::uint16_t>(ultrasndConfig.port + kDataLow), value);
+}
+inline std::uint8_t CardRead8(std::uint8_t reg) {
+  CardOut8(kRegisterSelect, reg);
+  return CardIn8(kDataHigh);
+}
 void CardDelay(int count);
 void CardStopVoice(std::uint8_t voice);
 void CardSetPan(std::uint8_t voice, std::uint8_t pan);

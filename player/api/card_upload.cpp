@@ -62,10 +62,7 @@ bool DmaTransfer(std::uint32_t physical, std::uint16_t countRegister, std::uint3
 
   // Bounded: with a wrong channel or no card the terminal count never comes. The transfer is
   // then abandoned (channel masked, card DMA off) and its data is missing from card memory.
-  bool done = false;
-  for (int poll = 0; poll < kDmaWaitPolls && !done; ++poll) {
-    done = (pc::In8(p.status) & p.tcBit) != 0;
-  }
+  const bool done = (pc::PollIn8(p.status, p.tcBit, kDmaWaitPolls) & p.tcBit) != 0;
   if (!done) {
     pc::Out8(p.mask, sub | 0x04);
     CardWrite8(kDmaControl, 0x00);

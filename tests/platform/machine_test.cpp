@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace platform {
@@ -43,6 +44,98 @@ TEST(MachineTest, EventsRunInTimeOrderAtTheirOwnTime) {
   EXPECT_EQ(seen[0], std::make_pair(1, VirtualTime{2'500}));
   EXPECT_EQ(seen[1], std::make_pair(2, VirtualTime{5'000}));
   EXPECT_EQ(m.Now(), 10'000u);
+}
+
+// The scheduler keeps its next event up to date instead of scanning for it on every step. A
+// plain scan over all slots, driven by the same random schedules and cancels, with callbacks
+// that reschedule themselves, must see the same events run at the same times in the same order.
+TEST(MachineTest, SchedulerRunsWhatAPlainScanWouldRun) {
+  constexpr int kSlots = 5;
+  // Even slots come back by themselves this much later; odd ones run once.
+  auto comeback = [](int slot) { return VirtualTime{1'000} * (1 + slot / 2); };
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Machine m;
+    std::vector<std::pair<int, VirtualTime>> seen, expected;
+    std::vector<Machine::EventId> ids;
+    for (int i = 0; i < kSlots; ++i) {
+      ids.push_back(m.AddEvent("e", [&, i] {
+        seen.emplace_back(i, m.Now());
+        if (i % 2 == 0) m.Schedule(ids[i], m.Now() + comeback(i));
+      }));
+    }
+    // The reference: scheduled flag and time per slot, the earliest due found by a scan.
+    std::vector<std::pair<bool, VirtualTime>> slots(kSlots, {false, 0});
+    auto due_by = [&slots](VirtualTime t) {
+      int due = -1;
+      for (int i = 0; i < kSlots; ++i) {
+        if (slots[i].first && slots[i].second <= t &&
+            (due < 0 || slots[i].second < slots[due].second))
+          due = i;
+      }
+      return due;
+    };
+    VirtualTime now = 0;
+    for (int step = 0; step < 300; ++step) {
+      const int slot = pick(kSlots);
+      switch (pick(3)) {
+        case 0: {
+          const VirtualTime at = now + 1'000 * pick(6);  // sometimes now itself
+          m.Schedule(ids[slot], at);
+          slots[slot] = {true, at};
+          break;
+        }
+        case 1:
+          m.Cancel(ids[slot]);
+          slots[slot].first = false;
+          break;
+        default: {
+          const VirtualTime target = now + 1'000 * pick(4);
+          m.AdvanceTo(target);
+          for (int due; (due = due_by(target)) >= 0;) {
+            now = std::max(now, slots[due].second);
+            slots[due].first = false;
+            expected.emplace_back(due, now);
+            if (due % 2 == 0) slots[due] = {true, now + comeback(due)};
+          }
+          now = target;
+          break;
+        }
+      }
+      ASSERT_EQ(m.Now(), now) << "seed " << seed << " step " << step;
+      for (int i = 0; i < kSlots; ++i) ASSERT_EQ(m.IsScheduled(ids[i]), slots[i].first);
+    }
+    EXPECT_EQ(seen, expected) << "seed " << seed;
+    EXPECT_GT(seen.size(), 50u);  // the walk did exercise the scheduler
+  }
+}
+
+// A handler may replace itself while it runs (a driver re-hooking its own entry point); the
+// running one keeps its state until it returns, and lookups see the new one right away.
+TEST(MachineTest, HandlerReplacedWhileItRunsFinishesAsItself) {
+  Machine m;
+  const FarPtr entry{0x0100, 0x2000};
+  std::vector<int> trace;
+  int replacement_runs = 0;
+  const int tag = 7;
+  m.RegisterHandlerAt(entry, "first", [&, tag](Regs& r) {
+    m.RegisterHandlerAt(entry, "second", [&](Regs&) { ++replacement_runs; });
+    EXPECT_EQ(m.HandlerName(entry), "second");
+    trace.push_back(tag);  // a capture read after the replacement
+    r.ax = static_cast<std::uint16_t>(tag);
+  });
+  m.SetVector(0x99, entry);
+  EXPECT_EQ(m.HandlerName(entry), "first");
+  Regs r;
+  m.Int(0x99, r);
+  EXPECT_EQ(trace, std::vector<int>{7});
+  EXPECT_EQ(r.ax, 7);
+  m.Int(0x99, r);
+  m.JumpFar(entry, r);
+  EXPECT_EQ(replacement_runs, 2);
+  EXPECT_FALSE(m.HasHandlerAt(FarPtr{0x0110, 0x2000}));
+  EXPECT_TRUE(m.HasHandlerAt(entry));
 }
 
 TEST(MachineTest, SegmentOffsetAddressingWrapsAtOneMebibyte) {
