@@ -13,6 +13,12 @@
 // is rounded to the nearest 16-bit value and saturated once at the end, as the analog stage has
 // no steps between the filters. The arithmetic is IEEE's alone (no fused multiply-adds, see the
 // build file), so a run repeats bit for bit on every machine.
+//
+// Frame by frame the two recursions are a chain of dependent multiplies and adds, so the stage
+// works on four frames at a time: each of the four outputs is a fixed weighted sum of the four
+// inputs and of the state before them (weights worked out once per rate), and only the state
+// at the end of the four carries on. The sums round differently from the frame-by-frame
+// recursion by a few units in the last place, far below the final rounding to whole steps.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,8 @@ inline constexpr double kCouplingCornerHz = 5;
 
 class OutputStage {
  public:
+  static constexpr int kLookAhead = 4;
+
   OutputStage(bool lowpass, bool coupling) : lowpass_(lowpass), coupling_(coupling) {}
 
   // Coefficients for `rate` Hz; the state carries over so that a rate change does not click.
@@ -36,14 +44,29 @@ class OutputStage {
   void Process(std::int16_t* samples, int frames);
 
  private:
+  // Weights of a block of kLookAhead frames. The block's inputs are w[j] = x[j] + x[j-1] with
+  // the low-pass, x[j] - x[j-1] without it (the coupling's difference, taken on whole numbers,
+  // is exact).
+  struct BlockWeights {
+    double output_from_input[kLookAhead];    // y[k] from w[k - m], by m
+    double output_from_lowpass[kLookAhead];  // y[k] from l[-1]
+    double output_from_output[kLookAhead];   // y[k] from y[-1]
+    double lowpass_from_input[kLookAhead];   // l[last] from w[j], by j
+    double lowpass_from_lowpass = 0;         // l[last] from l[-1]
+  };
+
   template <bool kLowpass, bool kCoupling>
   void Run(std::int16_t* samples, int frames);
+  template <bool kLowpass, bool kCoupling>
+  BlockWeights WeightsFor() const;
 
   bool lowpass_;
   bool coupling_;
   double b_ = 0, a_ = 0;  // low-pass: feed-forward, feedback
   double g_ = 0, p_ = 0;  // coupling: feed-forward, feedback (the pole)
-  // Per side: the last input, the low-pass's last output, the coupling's last output.
+  BlockWeights weights_{};
+  // Per side: the last input, the low-pass's last output (the last input without the
+  // low-pass), the coupling's last output.
   double x1_[2] = {0, 0};
   double l1_[2] = {0, 0};
   double y1_[2] = {0, 0};
