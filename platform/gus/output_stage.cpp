@@ -185,6 +185,7 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
   if (frames >= kBlock) {
     const BlockWeights& bw = weights_;
     Pair from_input[kBlock], from_lowpass[kBlock], from_output[kBlock], lowpass_from_input[kBlock];
+#pragma GCC unroll 4
     for (int k = 0; k < kBlock; ++k) {
       from_input[k] = Splat(bw.output_from_input[k]);
       from_lowpass[k] = Splat(bw.output_from_lowpass[k]);
@@ -196,6 +197,7 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
       Pair x[kBlock];
       LoadBlock(samples + 2 * i, x);
       Pair w[kBlock];
+#pragma GCC unroll 4
       for (int j = 0; j < kBlock; ++j) {
         const Pair before = j == 0 ? (kLowpass ? x1 : l1) : x[j - 1];
         w[j] = kLowpass ? x[j] + before : x[j] - before;
@@ -203,8 +205,10 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
       // The state comes in last: the chain from one block to the next is one multiply and
       // one add long.
       Pair y[kBlock];
+#pragma GCC unroll 4
       for (int k = 0; k < kBlock; ++k) {
         Pair sum = from_input[k] * w[0];
+#pragma GCC unroll 4
         for (int j = 1; j <= k; ++j) sum = sum + from_input[k - j] * w[j];
         if constexpr (kLowpass) sum = sum + from_lowpass[k] * l1;
         if constexpr (kCoupling) sum = sum + from_output[k] * y1;
@@ -212,6 +216,7 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
       }
       if constexpr (kLowpass && kCoupling) {
         Pair l = lowpass_from_input[0] * w[0];
+#pragma GCC unroll 4
         for (int j = 1; j < kBlock; ++j) l = l + lowpass_from_input[j] * w[j];
         l1 = l + lowpass_from_lowpass * l1;
       } else if constexpr (kLowpass) {
