@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/gus/output_stage_avx.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,7 +14,7 @@ namespace platform::gf1 {
 
 namespace {
 
-constexpr int kBlock = OutputStage::kLookAhead;
+constexpr int kBlock = kOutputLookAhead;
 
 // Left and right side by side; the same operations in the same order on both builds, so that
 // they give the same bits.
@@ -111,6 +113,15 @@ inline void StoreBlock(const Pair (&y)[kBlock], std::int16_t* samples) {
 
 }  // namespace
 
+bool OutputPathAvailable(OutputPath path) {
+  return path == OutputPath::kPairs || OutputStageHasAvx();
+}
+
+OutputStage::OutputStage(bool lowpass, bool coupling)
+    : lowpass_(lowpass),
+      coupling_(coupling),
+      path_(OutputStageHasAvx() ? OutputPath::kAvx : OutputPath::kPairs) {}
+
 void OutputStage::SetRate(double rate, double lowpass_hz, double coupling_hz) {
   const double k = std::tan(std::numbers::pi * lowpass_hz / rate);
   b_ = k / (1 + k);
@@ -130,7 +141,7 @@ void OutputStage::SetRate(double rate, double lowpass_hz, double coupling_hz) {
 // The weights are the block's responses to one input or one state value at a time, run through
 // the frame-by-frame recursion.
 template <bool kLowpass, bool kCoupling>
-OutputStage::BlockWeights OutputStage::WeightsFor() const {
+OutputBlockWeights OutputStage::WeightsFor() const {
   struct Response {
     double y[kBlock];
     double l_last;
@@ -154,7 +165,7 @@ OutputStage::BlockWeights OutputStage::WeightsFor() const {
     r.l_last = l1;
     return r;
   };
-  BlockWeights w{};
+  OutputBlockWeights w{};
   const Response from_input = respond(0, 0, 0);
   const Response from_lowpass = respond(-1, 1, 0);
   const Response from_output = respond(-1, 0, 1);
@@ -180,10 +191,13 @@ void OutputStage::Process(std::int16_t* samples, int frames) {
 
 template <bool kLowpass, bool kCoupling>
 void OutputStage::Run(std::int16_t* samples, int frames) {
-  Pair x1 = Load(x1_), l1 = Load(l1_), y1 = Load(y1_);
   int i = 0;
-  if (frames >= kBlock) {
-    const BlockWeights& bw = weights_;
+  if (path_ == OutputPath::kAvx) {
+    i = RunOutputBlocksAvx<kLowpass, kCoupling>(weights_, state_, samples, frames);
+  }
+  Pair x1 = Load(state_.x1), l1 = Load(state_.l1), y1 = Load(state_.y1);
+  if (frames - i >= kBlock) {
+    const OutputBlockWeights& bw = weights_;
     Pair from_input[kBlock], from_lowpass[kBlock], from_output[kBlock], lowpass_from_input[kBlock];
 #pragma GCC unroll 4
     for (int k = 0; k < kBlock; ++k) {
@@ -215,10 +229,10 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
         y[k] = sum;
       }
       if constexpr (kLowpass && kCoupling) {
-        Pair l = lowpass_from_input[0] * w[0];
-#pragma GCC unroll 4
-        for (int j = 1; j < kBlock; ++j) l = l + lowpass_from_input[j] * w[j];
-        l1 = l + lowpass_from_lowpass * l1;
+        // Even and odd frames apart, as the AVX path sums them.
+        const Pair even = lowpass_from_input[0] * w[0] + lowpass_from_input[2] * w[2];
+        const Pair odd = lowpass_from_input[1] * w[1] + lowpass_from_input[3] * w[3];
+        l1 = (even + odd) + lowpass_from_lowpass * l1;
       } else if constexpr (kLowpass) {
         l1 = y[kBlock - 1];
       } else {
@@ -246,9 +260,9 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
     l1 = l;
     StoreFrame(y, samples + 2 * i);
   }
-  Save(x1, x1_);
-  Save(l1, l1_);
-  Save(y1, y1_);
+  Save(x1, state_.x1);
+  Save(l1, state_.l1);
+  Save(y1, state_.y1);
 }
 
 }  // namespace platform::gf1

@@ -28,11 +28,35 @@ namespace platform::gf1 {
 inline constexpr double kAnalogCornerHz = 8'000;
 inline constexpr double kCouplingCornerHz = 5;
 
+inline constexpr int kOutputLookAhead = 4;
+
+// Weights of a block of kOutputLookAhead frames. The block's inputs are w[j] = x[j] + x[j-1]
+// with the low-pass, x[j] - x[j-1] without it (the coupling's difference, taken on whole
+// numbers, is exact).
+struct OutputBlockWeights {
+  double output_from_input[kOutputLookAhead];    // y[k] from w[k - m], by m
+  double output_from_lowpass[kOutputLookAhead];  // y[k] from l[-1]
+  double output_from_output[kOutputLookAhead];   // y[k] from y[-1]
+  double lowpass_from_input[kOutputLookAhead];   // l[last] from w[j], by j
+  double lowpass_from_lowpass = 0;               // l[last] from l[-1]
+};
+
+// Per side: the last input, the low-pass's last output (the last input without the low-pass),
+// the coupling's last output.
+struct OutputState {
+  double x1[2] = {0, 0};
+  double l1[2] = {0, 0};
+  double y1[2] = {0, 0};
+};
+
+// How the blocks are worked out: two frames' sides in one 256-bit register where the processor
+// has AVX, one frame's otherwise. Both give the same bits.
+enum class OutputPath { kPairs, kAvx };
+bool OutputPathAvailable(OutputPath path);
+
 class OutputStage {
  public:
-  static constexpr int kLookAhead = 4;
-
-  OutputStage(bool lowpass, bool coupling) : lowpass_(lowpass), coupling_(coupling) {}
+  OutputStage(bool lowpass, bool coupling);
 
   // Coefficients for `rate` Hz; the state carries over so that a rate change does not click.
   void SetRate(double rate, double lowpass_hz = kAnalogCornerHz,
@@ -43,33 +67,22 @@ class OutputStage {
   // y[n] = g (l[n] - l[n-1]) + p y[n-1].
   void Process(std::int16_t* samples, int frames);
 
- private:
-  // Weights of a block of kLookAhead frames. The block's inputs are w[j] = x[j] + x[j-1] with
-  // the low-pass, x[j] - x[j-1] without it (the coupling's difference, taken on whole numbers,
-  // is exact).
-  struct BlockWeights {
-    double output_from_input[kLookAhead];    // y[k] from w[k - m], by m
-    double output_from_lowpass[kLookAhead];  // y[k] from l[-1]
-    double output_from_output[kLookAhead];   // y[k] from y[-1]
-    double lowpass_from_input[kLookAhead];   // l[last] from w[j], by j
-    double lowpass_from_lowpass = 0;         // l[last] from l[-1]
-  };
+  // The fastest available path is the default; the tests hold them to each other.
+  void UsePath(OutputPath path) { path_ = path; }
 
+ private:
   template <bool kLowpass, bool kCoupling>
   void Run(std::int16_t* samples, int frames);
   template <bool kLowpass, bool kCoupling>
-  BlockWeights WeightsFor() const;
+  OutputBlockWeights WeightsFor() const;
 
   bool lowpass_;
   bool coupling_;
+  OutputPath path_;
   double b_ = 0, a_ = 0;  // low-pass: feed-forward, feedback
   double g_ = 0, p_ = 0;  // coupling: feed-forward, feedback (the pole)
-  BlockWeights weights_{};
-  // Per side: the last input, the low-pass's last output (the last input without the
-  // low-pass), the coupling's last output.
-  double x1_[2] = {0, 0};
-  double l1_[2] = {0, 0};
-  double y1_[2] = {0, 0};
+  OutputBlockWeights weights_{};
+  OutputState state_{};
 };
 
 }  // namespace platform::gf1

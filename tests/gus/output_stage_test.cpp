@@ -1,6 +1,6 @@
 // The output stage with both filters in: their one pass against the two filters one after the
-// other, its blocks of four frames against the plain frame-by-frame recursion, saturation at full
-// scale, and rate changes on the way.
+// other, its blocks of four frames against the plain frame-by-frame recursion, its paths against
+// each other, saturation at full scale, and rate changes on the way.
 #include "platform/gus/output_stage.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +119,38 @@ TEST(OutputStage, BlocksOfFourFramesFollowTheFrameByFrameRecursion) {
     // Rounding apart by a few units in the last place only shows where the exact value sits
     // on a half step.
     EXPECT_LE(differ, 4);
+  }
+}
+
+TEST(OutputStage, EveryPathGivesTheSameBits) {
+  if (!OutputPathAvailable(OutputPath::kAvx)) GTEST_SKIP() << "no AVX here";
+  constexpr int kFrames = 50'000;
+  std::vector<std::int16_t> input(2 * kFrames);
+  std::uint32_t noise = 3;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    input[i] = static_cast<std::int16_t>((i / 2 / 4000) % 2 ? noise >> 16 : (noise >> 24) - 128);
+  }
+  for (const auto& [lowpass, coupling] : {std::pair{true, true}, {true, false}, {false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "low-pass " << lowpass << " coupling " << coupling);
+    std::vector<std::int16_t> pairs = input, avx = input;
+    OutputStage one(lowpass, coupling), other(lowpass, coupling);
+    one.UsePath(OutputPath::kPairs);
+    other.UsePath(OutputPath::kAvx);
+    std::uint32_t lengths = 5;
+    for (int done = 0; done < kFrames;) {
+      if (done % 7 == 0) {  // now and then a rate change on the way
+        const double rate = 617'400.0 / (14 + done % 19);
+        one.SetRate(rate);
+        other.SetRate(rate);
+      }
+      lengths = lengths * 1103515245u + 12345u;
+      const int n = std::min(1 + static_cast<int>((lengths >> 16) % 300), kFrames - done);
+      one.Process(pairs.data() + 2 * done, n);
+      other.Process(avx.data() + 2 * done, n);
+      done += n;
+    }
+    ASSERT_EQ(pairs, avx);
   }
 }
 
