@@ -121,6 +121,8 @@ std::uint32_t RunSteadyAvx2(const std::uint8_t* dram, std::uint32_t position, st
     mix += 2 * kGroup * groups;
     frames -= kGroup * groups;
   }
+  // Fewer than four frames do not pay for the SSE2 path's setup.
+  if (frames < 4) return RunSteadyScalar<k16>(dram, position, delta, mix, frames, g);
   return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
 }
 

@@ -36,6 +36,11 @@ inline SideGains GainsFrom(std::uint16_t level, std::int32_t pan_left, std::int3
                    static_cast<std::int32_t>((volume * pan_right + kHalf) >> kShift)};
 }
 
+// GainsFor, inlined where the mixer takes it once a stretch.
+inline SideGains GainsOf(const Voice& v) {
+  return GainsFrom(v.volume, kPan.left[v.pan], kPan.right[v.pan]);
+}
+
 // One ramp update. Returns true when the ramp stopped.
 bool RampUpdate(Voice& v) {
   const int increment = v.RampIncrement();
@@ -91,7 +96,7 @@ int RunRamping(Voice& v, const std::uint8_t* dram, std::uint32_t& position, std:
   while (done < frames) {
     const int until_update = v.ramp_counter >= interval ? 1 : interval - v.ramp_counter;
     const int stretch = std::min(frames - done, until_update);
-    const SideGains g = GainsFor(v);
+    const SideGains g = GainsOf(v);
     if constexpr (kMoving) {
       position = RunSteady<k16>(dram, position, delta, mix + 2 * done, stretch, g);
     } else {
@@ -155,7 +160,7 @@ void ApplyBoundary(Voice& v, std::uint32_t previous) {
 }  // namespace
 
 SideGains GainsFor(const Voice& v) {
-  return GainsFrom(v.volume, kPan.left[v.pan], kPan.right[v.pan]);
+  return GainsOf(v);
 }
 
 HeldOutput HeldOutputOf(const Voice& v, const std::uint8_t* dram) {
@@ -229,7 +234,7 @@ bool MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, int frames)
     std::int32_t* out = mix + 2 * done;
     int processed;
     if (!v.Ramping()) {
-      const SideGains g = GainsFor(v);
+      const SideGains g = GainsOf(v);
       position = is16 ? RunSteady<true>(dram, position, delta, out, segment, g)
                       : RunSteady<false>(dram, position, delta, out, segment, g);
       processed = segment;
