@@ -94,7 +94,7 @@ inline void Save(Pair p, double* d) {
 }
 
 inline Pair FrameAt(const std::int16_t* samples) {
-  return {double{samples[0]}, double{samples[1]}};
+  return {static_cast<double>(samples[0]), static_cast<double>(samples[1])};
 }
 inline std::int16_t Whole(double y) {
   return static_cast<std::int16_t>(std::lrint(std::fmin(std::fmax(y, -32768.0), 32767.0)));
