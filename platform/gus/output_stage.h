@@ -18,7 +18,9 @@
 // works on four frames at a time: each of the four outputs is a fixed weighted sum of the four
 // inputs and of the state before them (weights worked out once per rate), and only the state
 // at the end of the four carries on. The sums round differently from the frame-by-frame
-// recursion by a few units in the last place, far below the final rounding to whole steps.
+// recursion by a few units in the last place, far below the final rounding to whole steps;
+// the frames after a call's last whole block go through the plain recursion, so where the
+// card's blocks end moves only those last places too.
 #pragma once
 
 #include <cstdint>
