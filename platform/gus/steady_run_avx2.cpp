@@ -31,8 +31,10 @@ bool FitsWindows(std::uint32_t position, std::uint32_t delta, bool backward, int
   const std::int64_t first = (position >> kFractionBits) & kAddressMask;
   const std::int64_t fraction = position & ((1u << kFractionBits) - 1);
   const std::int64_t travel = static_cast<std::int64_t>((frames - 1) * step);
-  const std::int64_t low = backward ? (first * 512 + fraction - travel) >> kFractionBits : first;
-  const std::int64_t high = backward ? first : (first * 512 + fraction + travel) >> kFractionBits;
+  const std::int64_t low =
+      backward ? ((first << kFractionBits) + fraction - travel) >> kFractionBits : first;
+  const std::int64_t high =
+      backward ? first : ((first << kFractionBits) + fraction + travel) >> kFractionBits;
   if (low < 0 || high + 1 > static_cast<std::int64_t>(kAddressMask)) return false;
   if constexpr (k16) {
     return (low >> 17) == ((high + 1) >> 17) &&
