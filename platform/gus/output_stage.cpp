@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/gus/output_stage_avx.h"
+#include "platform/gus/output_stage_paths.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,13 +114,29 @@ inline void StoreBlock(const Pair (&y)[kBlock], std::int16_t* samples) {
 }  // namespace
 
 bool OutputPathAvailable(OutputPath path) {
-  return path == OutputPath::kPairs || OutputStageHasAvx();
+  switch (path) {
+    case OutputPath::kPairs:
+      return true;
+    case OutputPath::kAvx:
+      return OutputStageHasAvx();
+    case OutputPath::kAvx512:
+      return OutputStageHasAvx512();
+  }
+  return false;
 }
 
+namespace {
+
+OutputPath FastestPath() {
+  if (OutputStageHasAvx512()) return OutputPath::kAvx512;
+  if (OutputStageHasAvx()) return OutputPath::kAvx;
+  return OutputPath::kPairs;
+}
+
+}  // namespace
+
 OutputStage::OutputStage(bool lowpass, bool coupling)
-    : lowpass_(lowpass),
-      coupling_(coupling),
-      path_(OutputStageHasAvx() ? OutputPath::kAvx : OutputPath::kPairs) {}
+    : lowpass_(lowpass), coupling_(coupling), path_(FastestPath()) {}
 
 void OutputStage::SetRate(double rate, double lowpass_hz, double coupling_hz) {
   const double k = std::tan(std::numbers::pi * lowpass_hz / rate);
@@ -192,7 +208,9 @@ void OutputStage::Process(std::int16_t* samples, int frames) {
 template <bool kLowpass, bool kCoupling>
 void OutputStage::Run(std::int16_t* samples, int frames) {
   int i = 0;
-  if (path_ == OutputPath::kAvx) {
+  if (path_ == OutputPath::kAvx512) {
+    i = RunOutputBlocksAvx512<kLowpass, kCoupling>(weights_, state_, samples, frames);
+  } else if (path_ == OutputPath::kAvx) {
     i = RunOutputBlocksAvx<kLowpass, kCoupling>(weights_, state_, samples, frames);
   }
   Pair x1 = Load(state_.x1), l1 = Load(state_.l1), y1 = Load(state_.y1);

@@ -51,9 +51,10 @@ struct OutputState {
   double y1[2] = {0, 0};
 };
 
-// How the blocks are worked out: two frames' sides in one 256-bit register where the processor
-// has AVX, one frame's otherwise. Both give the same bits.
-enum class OutputPath { kPairs, kAvx };
+// How the blocks are worked out: one frame's sides to a register, two frames' in a 256-bit
+// register where the processor has AVX, the four frames' in a 512-bit one where it has
+// AVX-512. All give the same bits.
+enum class OutputPath { kPairs, kAvx, kAvx512 };
 bool OutputPathAvailable(OutputPath path);
 
 class OutputStage {

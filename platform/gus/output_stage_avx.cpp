@@ -3,7 +3,7 @@
 // the same order as the one-frame-a-register path (where a frame has fewer inputs before it
 // in the block, a zero weight stands in, and adding a zero product changes no sum), so both
 // give the same bits.
-#include "platform/gus/output_stage_avx.h"
+#include "platform/gus/output_stage_paths.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 

@@ -123,7 +123,6 @@ TEST(OutputStage, BlocksOfFourFramesFollowTheFrameByFrameRecursion) {
 }
 
 TEST(OutputStage, EveryPathGivesTheSameBits) {
-  if (!OutputPathAvailable(OutputPath::kAvx)) GTEST_SKIP() << "no AVX here";
   constexpr int kFrames = 50'000;
   std::vector<std::int16_t> input(2 * kFrames);
   std::uint32_t noise = 3;
@@ -131,26 +130,30 @@ TEST(OutputStage, EveryPathGivesTheSameBits) {
     noise = noise * 1664525u + 1013904223u;
     input[i] = static_cast<std::int16_t>((i / 2 / 4000) % 2 ? noise >> 16 : (noise >> 24) - 128);
   }
-  for (const auto& [lowpass, coupling] : {std::pair{true, true}, {true, false}, {false, true}}) {
-    SCOPED_TRACE(::testing::Message() << "low-pass " << lowpass << " coupling " << coupling);
-    std::vector<std::int16_t> pairs = input, avx = input;
-    OutputStage one(lowpass, coupling), other(lowpass, coupling);
-    one.UsePath(OutputPath::kPairs);
-    other.UsePath(OutputPath::kAvx);
-    std::uint32_t lengths = 5;
-    for (int done = 0; done < kFrames;) {
-      if (done % 7 == 0) {  // now and then a rate change on the way
-        const double rate = 617'400.0 / (14 + done % 19);
-        one.SetRate(rate);
-        other.SetRate(rate);
+  for (const OutputPath path : {OutputPath::kAvx, OutputPath::kAvx512}) {
+    if (!OutputPathAvailable(path)) continue;
+    for (const auto& [lowpass, coupling] : {std::pair{true, true}, {true, false}, {false, true}}) {
+      SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " low-pass "
+                                        << lowpass << " coupling " << coupling);
+      std::vector<std::int16_t> pairs = input, wide = input;
+      OutputStage one(lowpass, coupling), other(lowpass, coupling);
+      one.UsePath(OutputPath::kPairs);
+      other.UsePath(path);
+      std::uint32_t lengths = 5;
+      for (int done = 0; done < kFrames;) {
+        if (done % 7 == 0) {  // now and then a rate change on the way
+          const double rate = 617'400.0 / (14 + done % 19);
+          one.SetRate(rate);
+          other.SetRate(rate);
+        }
+        lengths = lengths * 1103515245u + 12345u;
+        const int n = std::min(1 + static_cast<int>((lengths >> 16) % 300), kFrames - done);
+        one.Process(pairs.data() + 2 * done, n);
+        other.Process(wide.data() + 2 * done, n);
+        done += n;
       }
-      lengths = lengths * 1103515245u + 12345u;
-      const int n = std::min(1 + static_cast<int>((lengths >> 16) % 300), kFrames - done);
-      one.Process(pairs.data() + 2 * done, n);
-      other.Process(avx.data() + 2 * done, n);
-      done += n;
+      ASSERT_EQ(pairs, wide);
     }
-    ASSERT_EQ(pairs, avx);
   }
 }
 
