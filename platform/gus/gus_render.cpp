@@ -60,9 +60,12 @@ void Gus::MixBlock(int frames) {
   const bool running = (reset_ & 0x01) != 0;
   if (running) {
     if (held_dirty_) CollectHeldVoices();
+    // Locals, so that the compiler knows the stores do not change them and widens the loop.
+    const std::int32_t left = held_left_, right = held_right_;
+    std::int32_t* mix = mix_.data();
     for (int i = 0; i < frames; ++i) {
-      mix_[2 * i] = held_left_;
-      mix_[2 * i + 1] = held_right_;
+      mix[2 * i] = left;
+      mix[2 * i + 1] = right;
     }
     for (std::uint32_t rest = mixed_voices_; rest != 0; rest &= rest - 1) {
       // A voice that comes to rest joins the held ones from the next block on.

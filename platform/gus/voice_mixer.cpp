@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/gus/sample_point.h"
+#include "platform/gus/steady_run.h"
 
 namespace platform::gf1 {
 
@@ -28,35 +26,6 @@ struct PanTable {
 // Built before main, so the mixer reads it without a first-use check.
 const PanTable kPan;
 
-// Product of a point and a side gain (Q16), in mix units.
-constexpr int kProductShift = 16 - kMixFractionBits;
-
-template <bool k16>
-inline std::int32_t Point(const std::uint8_t* dram, std::uint32_t position) {
-  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
-  const std::int32_t fraction = position & ((1u << kFractionBits) - 1);
-  std::int32_t p0;
-  std::int32_t p1;
-  if constexpr (k16) {
-    const std::uint32_t b0 = WordPointAddress(a);
-    const std::uint32_t b1 = WordPointAddress((a + 1) & kAddressMask);
-    p0 = static_cast<std::int16_t>(dram[b0] | (dram[b0 + 1] << 8));
-    p1 = static_cast<std::int16_t>(dram[b1] | (dram[b1 + 1] << 8));
-  } else {
-    // Both points in one load: the low byte is this point, the high byte its neighbour.
-    std::uint16_t pair;
-    std::memcpy(&pair, dram + a, 2);
-    p0 = static_cast<std::int16_t>(pair << 8);
-    p1 = static_cast<std::int16_t>(pair & 0xFF00);
-  }
-  return p0 + (((p1 - p0) * fraction) >> kFractionBits);
-}
-
-// |point| <= 2^15 and gain <= 2^15, so the product fits 32 bits.
-inline std::int32_t Scale(std::int32_t point, std::int32_t gain) {
-  return (point * gain) >> kProductShift;
-}
-
 // Q20 volume x Q15 pan, halved: Q16 at half scale. Rounding a side gain to Q16 moves the
 // voice's output by at most a quarter of an output step.
 inline SideGains GainsFrom(std::uint16_t level, std::int32_t pan_left, std::int32_t pan_right) {
@@ -67,85 +36,10 @@ inline SideGains GainsFrom(std::uint16_t level, std::int32_t pan_left, std::int3
                    static_cast<std::int32_t>((volume * pan_right + kHalf) >> kShift)};
 }
 
-template <bool k16>
-std::uint32_t RunSteadyScalar(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
-                              std::int32_t* mix, int frames, SideGains g) {
-  for (int i = 0; i < frames; ++i) {
-    const std::int32_t s = Point<k16>(dram, position);
-    mix[2 * i] += Scale(s, g.left);
-    mix[2 * i + 1] += Scale(s, g.right);
-    position += delta;
-  }
-  return position;
+// GainsFor, inlined where the mixer takes it once a stretch.
+inline SideGains GainsOf(const Voice& v) {
+  return GainsFrom(v.volume, kPan.left[v.pan], kPan.right[v.pan]);
 }
-
-#if defined(__SSE2__)
-// Lane k: the point at `position` and its neighbour, as raw words (16-bit data) or as one word
-// holding both bytes (8-bit data).
-template <bool k16, int k>
-inline __m128i InsertPoints(__m128i points, const std::uint8_t* dram, std::uint32_t position) {
-  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
-  std::uint16_t w0;
-  if constexpr (k16) {
-    std::uint16_t w1;
-    std::memcpy(&w0, dram + WordPointAddress(a), 2);
-    std::memcpy(&w1, dram + WordPointAddress((a + 1) & kAddressMask), 2);
-    points = _mm_insert_epi16(points, w1, 2 * k + 1);
-  } else {
-    std::memcpy(&w0, dram + a, 2);
-  }
-  return _mm_insert_epi16(points, w0, 2 * k);
-}
-
-// Four frames at a time, bit for bit the scalar result: each 32-bit lane holds a point and its
-// neighbour as two 16-bit words, so one multiply-add with the weights (512 - f, f) interpolates,
-// and a second one with (gain, 0) scales the result, which fits 16 bits.
-template <bool k16>
-std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
-                        std::int32_t* mix, int frames, SideGains g) {
-  const __m128i gains = _mm_set_epi32(g.right, g.left, g.right, g.left);
-  const __m128i fraction_mask = _mm_set1_epi32((1 << kFractionBits) - 1);
-  const __m128i whole = _mm_set1_epi32(1 << kFractionBits);
-  const __m128i step4 = _mm_set1_epi32(static_cast<int>(4 * delta));
-  __m128i positions =
-      _mm_set_epi32(static_cast<int>(position + 3 * delta), static_cast<int>(position + 2 * delta),
-                    static_cast<int>(position + delta), static_cast<int>(position));
-  int i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128i points = _mm_setzero_si128();
-    points = InsertPoints<k16, 0>(points, dram, position);
-    points = InsertPoints<k16, 1>(points, dram, position + delta);
-    points = InsertPoints<k16, 2>(points, dram, position + 2 * delta);
-    points = InsertPoints<k16, 3>(points, dram, position + 3 * delta);
-    position += 4 * delta;
-    if constexpr (!k16) {
-      // (b1 b0) -> words (b0 << 8, b1 << 8)
-      const __m128i low = _mm_and_si128(_mm_slli_epi32(points, 8), _mm_set1_epi32(0x0000FF00));
-      const __m128i high =
-          _mm_and_si128(_mm_slli_epi32(points, 16), _mm_set1_epi32(static_cast<int>(0xFF000000)));
-      points = _mm_or_si128(low, high);
-    }
-    const __m128i f = _mm_and_si128(positions, fraction_mask);
-    const __m128i weights = _mm_or_si128(_mm_sub_epi32(whole, f), _mm_slli_epi32(f, 16));
-    positions = _mm_add_epi32(positions, step4);
-    const __m128i s = _mm_srai_epi32(_mm_madd_epi16(points, weights), kFractionBits);
-    const __m128i first =
-        _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi32(s, s), gains), kProductShift);
-    const __m128i second =
-        _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi32(s, s), gains), kProductShift);
-    auto* out = reinterpret_cast<__m128i*>(mix + 2 * i);
-    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), first));
-    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), second));
-  }
-  return RunSteadyScalar<k16>(dram, position, delta, mix + 2 * i, frames - i, g);
-}
-#else
-template <bool k16>
-std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
-                        std::int32_t* mix, int frames, SideGains g) {
-  return RunSteadyScalar<k16>(dram, position, delta, mix, frames, g);
-}
-#endif
 
 // One ramp update. Returns true when the ramp stopped.
 bool RampUpdate(Voice& v) {
@@ -202,7 +96,7 @@ int RunRamping(Voice& v, const std::uint8_t* dram, std::uint32_t& position, std:
   while (done < frames) {
     const int until_update = v.ramp_counter >= interval ? 1 : interval - v.ramp_counter;
     const int stretch = std::min(frames - done, until_update);
-    const SideGains g = GainsFor(v);
+    const SideGains g = GainsOf(v);
     if constexpr (kMoving) {
       position = RunSteady<k16>(dram, position, delta, mix + 2 * done, stretch, g);
     } else {
@@ -266,7 +160,7 @@ void ApplyBoundary(Voice& v, std::uint32_t previous) {
 }  // namespace
 
 SideGains GainsFor(const Voice& v) {
-  return GainsFrom(v.volume, kPan.left[v.pan], kPan.right[v.pan]);
+  return GainsOf(v);
 }
 
 HeldOutput HeldOutputOf(const Voice& v, const std::uint8_t* dram) {
@@ -340,7 +234,7 @@ bool MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, int frames)
     std::int32_t* out = mix + 2 * done;
     int processed;
     if (!v.Ramping()) {
-      const SideGains g = GainsFor(v);
+      const SideGains g = GainsOf(v);
       position = is16 ? RunSteady<true>(dram, position, delta, out, segment, g)
                       : RunSteady<false>(dram, position, delta, out, segment, g);
       processed = segment;

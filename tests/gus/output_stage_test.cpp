@@ -1,5 +1,6 @@
 // The output stage with both filters in: their one pass against the two filters one after the
-// other, saturation at full scale, and rate changes on the way.
+// other, its blocks of four frames against the plain frame-by-frame recursion, its paths against
+// each other, saturation at full scale, and rate changes on the way.
 #include "platform/gus/output_stage.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,118 @@ TEST(OutputStage, BothFiltersInOnePassMatchThemOneAfterTheOther) {
     differ += both[i] != apart[i];
   }
   EXPECT_LT(differ, static_cast<int>(both.size()) / 2);
+}
+
+// The frame-by-frame recursion in plain double precision, the way the stage is defined.
+struct PlainStage {
+  bool lowpass, coupling;
+  double b, a, g, p;
+  double x1[2] = {0, 0}, l1[2] = {0, 0}, y1[2] = {0, 0};
+  PlainStage(bool lp, bool cp, double rate) : lowpass(lp), coupling(cp) {
+    const double k = std::tan(std::numbers::pi * kAnalogCornerHz / rate);
+    b = k / (1 + k);
+    a = (1 - k) / (1 + k);
+    const double c = std::tan(std::numbers::pi * kCouplingCornerHz / rate);
+    g = 1 / (1 + c);
+    p = (1 - c) / (1 + c);
+  }
+  void Process(std::int16_t* samples, std::size_t frames) {
+    for (std::size_t i = 0; i < 2 * frames; ++i) {
+      const int side = static_cast<int>(i % 2);
+      const double x = samples[i];
+      double l = x;
+      if (lowpass) {
+        l = b * (x + x1[side]) + a * l1[side];
+        x1[side] = x;
+      }
+      double y = l;
+      if (coupling) {
+        y = g * (l - l1[side]) + p * y1[side];
+        y1[side] = y;
+      }
+      l1[side] = l;
+      samples[i] = static_cast<std::int16_t>(std::lrint(std::clamp(y, -32768.0, 32767.0)));
+    }
+  }
+};
+
+TEST(OutputStage, BlocksOfFourFramesFollowTheFrameByFrameRecursion) {
+  // Noise, full-scale steps and held levels, cut into pieces of every length the card makes.
+  constexpr std::size_t kFrames = 200'000;
+  std::vector<std::int16_t> input(2 * kFrames);
+  std::uint32_t noise = 7;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const std::size_t frame = i / 2;
+    int v = static_cast<int>(noise >> 16) - 32768;
+    if ((frame / 5000) % 3 == 1) v = (frame / 700) % 2 ? 32767 : -32768;
+    if ((frame / 5000) % 3 == 2) v = (frame / 2500) % 2 ? 1234 : 0;
+    input[i] = static_cast<std::int16_t>(v);
+  }
+  struct Case {
+    bool lowpass, coupling;
+    int piece;  // 0: random lengths 1..300
+  };
+  for (const Case c : {Case{true, true, 0}, Case{true, false, 0}, Case{false, true, 0},
+                       Case{true, true, 1}, Case{true, true, 3}, Case{true, true, 65'536}}) {
+    SCOPED_TRACE(::testing::Message() << c.lowpass << c.coupling << " pieces " << c.piece);
+    std::vector<std::int16_t> fast = input, plain = input;
+    OutputStage stage(c.lowpass, c.coupling);
+    PlainStage reference(c.lowpass, c.coupling, kRate);
+    stage.SetRate(kRate);
+    std::uint32_t lengths = 1;
+    for (std::size_t done = 0; done < kFrames;) {
+      lengths = lengths * 1103515245u + 12345u;
+      const std::size_t piece = c.piece ? c.piece : 1 + (lengths >> 16) % 300;
+      const std::size_t n = std::min(piece, kFrames - done);
+      stage.Process(fast.data() + 2 * done, static_cast<int>(n));
+      reference.Process(plain.data() + 2 * done, n);
+      done += n;
+    }
+    int differ = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      ASSERT_LE(std::abs(fast[i] - plain[i]), 1) << "sample " << i;
+      differ += fast[i] != plain[i];
+    }
+    // Rounding apart by a few units in the last place only shows where the exact value sits
+    // on a half step.
+    EXPECT_LE(differ, 4);
+  }
+}
+
+TEST(OutputStage, EveryPathGivesTheSameBits) {
+  constexpr int kFrames = 50'000;
+  std::vector<std::int16_t> input(2 * kFrames);
+  std::uint32_t noise = 3;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    input[i] = static_cast<std::int16_t>((i / 2 / 4000) % 2 ? noise >> 16 : (noise >> 24) - 128);
+  }
+  for (const OutputPath path : {OutputPath::kAvx, OutputPath::kAvx512}) {
+    if (!OutputPathAvailable(path)) continue;
+    for (const auto& [lowpass, coupling] : {std::pair{true, true}, {true, false}, {false, true}}) {
+      SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " low-pass "
+                                        << lowpass << " coupling " << coupling);
+      std::vector<std::int16_t> pairs = input, wide = input;
+      OutputStage one(lowpass, coupling), other(lowpass, coupling);
+      one.UsePath(OutputPath::kPairs);
+      other.UsePath(path);
+      std::uint32_t lengths = 5;
+      for (int done = 0; done < kFrames;) {
+        if (done % 7 == 0) {  // now and then a rate change on the way
+          const double rate = 617'400.0 / (14 + done % 19);
+          one.SetRate(rate);
+          other.SetRate(rate);
+        }
+        lengths = lengths * 1103515245u + 12345u;
+        const int n = std::min(1 + static_cast<int>((lengths >> 16) % 300), kFrames - done);
+        one.Process(pairs.data() + 2 * done, n);
+        other.Process(wide.data() + 2 * done, n);
+        done += n;
+      }
+      ASSERT_EQ(pairs, wide);
+    }
+  }
 }
 
 TEST(OutputStage, FullScaleStepsSaturateAndHeldLevelsDieAway) {
