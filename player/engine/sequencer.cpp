@@ -265,11 +265,17 @@ std::uint32_t ComputeTickStep(std::uint8_t tempo) {
 
 void EngineInterrupt() {
   PlaybackState& p = playback;
-  ++p.interruptCount;
-  ++p.subTick;
+  // Every field is read before any is stored: stored first, the counters next to each other
+  // were read back as one wider load that cannot take the narrower stores' values, a stall on
+  // every interrupt.
   const std::uint32_t before = p.tickPhase;
-  p.tickPhase += p.tickStep;
-  if (p.tickPhase < before) {
+  const std::uint32_t phase = before + p.tickStep;
+  const std::uint32_t subTick = p.subTick + 1;
+  const std::uint32_t count = p.interruptCount + 1;
+  p.tickPhase = phase;
+  p.subTick = subTick;
+  p.interruptCount = count;
+  if (phase < before) {
     p.subTick = 0;
     RunTick();
   } else if (p.subTick == 4) {
