@@ -388,8 +388,15 @@ void DecodeRow() {
     return;
   }
   FarPtr at = start;
-  for (int r = 0; r < p.decodeRow; ++r) at = SkipPackedRow(at);
-  UnpackRow(at, n, rowBuffer.data());
+  int r = 0;
+  if (p.cursorPattern == start && p.cursorRow <= p.decodeRow) {
+    at = p.cursorAt;
+    r = p.cursorRow;
+  }
+  for (; r < p.decodeRow; ++r) at = SkipPackedRow(at);
+  p.cursorAt = UnpackRow(at, n, rowBuffer.data());
+  p.cursorRow = static_cast<std::uint16_t>(p.decodeRow + 1);
+  p.cursorPattern = start;
 }
 
 void RampDownPass() {
