@@ -265,22 +265,21 @@ std::uint32_t ComputeTickStep(std::uint8_t tempo) {
 
 void EngineInterrupt() {
   PlaybackState& p = playback;
-  // Every field is read before any is stored: stored first, the counters next to each other
-  // were read back as one wider load that cannot take the narrower stores' values, a stall on
-  // every interrupt.
+  // Each counter is read and stored once, the sub-tick count after the tick is known: done
+  // field by field in place, the compiler paired neighbouring counters into wider loads over
+  // the previous call's narrower stores, which stall instead of taking the stored values.
   const std::uint32_t before = p.tickPhase;
   const std::uint32_t phase = before + p.tickStep;
-  const std::uint32_t subTick = p.subTick + 1;
-  const std::uint32_t count = p.interruptCount + 1;
+  const bool tick = phase < before;
+  const std::uint32_t subTick = tick ? 0 : p.subTick + 1;
   p.tickPhase = phase;
   p.subTick = subTick;
-  p.interruptCount = count;
-  if (phase < before) {
-    p.subTick = 0;
+  ++p.interruptCount;
+  if (tick) {
     RunTick();
-  } else if (p.subTick == 4) {
+  } else if (subTick == 4) {
     if (!cardMuted) RampDownPass();
-  } else if (p.subTick == 5) {
+  } else if (subTick == 5) {
     if (!cardMuted) {
       VoiceUpdatePass();
     } else {
