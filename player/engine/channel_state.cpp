@@ -35,6 +35,7 @@ void ResetPlaybackState() {
   p.globalLoopPending = 0;
   p.globalLoopCount = 0;
   p.globalLoopRow = 0;
+  p.cursorPattern = FarPtr{};
 }
 
 StartPan StartPanFor(std::uint8_t code, std::uint8_t separation) {

@@ -162,6 +162,12 @@ struct PlaybackState {
   std::uint8_t tremoloWave = kWaveSine;
   std::uint32_t frequencyConstant = 0;
   // The decoded row lives in the shared rowBuffer of the song model.
+  // Where the row after the last decoded one starts, so that decoding the rows of a pattern one
+  // after another does not skip from the pattern's start each time. Patterns do not change
+  // while a song plays; every start (ResetPlaybackState) forgets the place.
+  FarPtr cursorPattern;  // the pattern's start; segment 0: no place kept
+  std::uint16_t cursorRow = 0;
+  FarPtr cursorAt;
 };
 
 inline constexpr int kChannelCount = 32;

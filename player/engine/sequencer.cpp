@@ -265,16 +265,21 @@ std::uint32_t ComputeTickStep(std::uint8_t tempo) {
 
 void EngineInterrupt() {
   PlaybackState& p = playback;
-  ++p.interruptCount;
-  ++p.subTick;
+  // Each counter is read and stored once, the sub-tick count after the tick is known: done
+  // field by field in place, the compiler paired neighbouring counters into wider loads over
+  // the previous call's narrower stores, which stall instead of taking the stored values.
   const std::uint32_t before = p.tickPhase;
-  p.tickPhase += p.tickStep;
-  if (p.tickPhase < before) {
-    p.subTick = 0;
+  const std::uint32_t phase = before + p.tickStep;
+  const bool tick = phase < before;
+  const std::uint32_t subTick = tick ? 0 : p.subTick + 1;
+  p.tickPhase = phase;
+  p.subTick = subTick;
+  ++p.interruptCount;
+  if (tick) {
     RunTick();
-  } else if (p.subTick == 4) {
+  } else if (subTick == 4) {
     if (!cardMuted) RampDownPass();
-  } else if (p.subTick == 5) {
+  } else if (subTick == 5) {
     if (!cardMuted) {
       VoiceUpdatePass();
     } else {
@@ -382,8 +387,15 @@ void DecodeRow() {
     return;
   }
   FarPtr at = start;
-  for (int r = 0; r < p.decodeRow; ++r) at = SkipPackedRow(at);
-  UnpackRow(at, n, rowBuffer.data());
+  int r = 0;
+  if (p.cursorPattern == start && p.cursorRow <= p.decodeRow) {
+    at = p.cursorAt;
+    r = p.cursorRow;
+  }
+  for (; r < p.decodeRow; ++r) at = SkipPackedRow(at);
+  p.cursorAt = UnpackRow(at, n, rowBuffer.data());
+  p.cursorRow = static_cast<std::uint16_t>(p.decodeRow + 1);
+  p.cursorPattern = start;
 }
 
 void RampDownPass() {

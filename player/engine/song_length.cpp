@@ -91,8 +91,11 @@ SongLength MeasureSong(std::uint16_t interruptRate, double limitSeconds, int ext
   for (; interrupts < limit; ++interrupts) {
     EngineInterrupt();
     if (RowTickCount() == rowTicks) {
-      allowed = RepeatAllowed();
-      delayed = DelayRepeats();
+      // Only a tick (it resets the sub-tick count) can change what they look at.
+      if (playback.subTick == 0) {
+        allowed = RepeatAllowed();
+        delayed = DelayRepeats();
+      }
       continue;
     }
     rowTicks = RowTickCount();
