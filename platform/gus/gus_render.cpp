@@ -60,13 +60,7 @@ void Gus::MixBlock(int frames) {
   const bool running = (reset_ & 0x01) != 0;
   if (running) {
     if (held_dirty_) CollectHeldVoices();
-    // Locals, so that the compiler knows the stores do not change them and widens the loop.
-    const std::int32_t left = held_left_, right = held_right_;
-    std::int32_t* mix = mix_.data();
-    for (int i = 0; i < frames; ++i) {
-      mix[2 * i] = left;
-      mix[2 * i + 1] = right;
-    }
+    FillBlock(held_left_, held_right_, frames);
     for (std::uint32_t rest = mixed_voices_; rest != 0; rest &= rest - 1) {
       // A voice that comes to rest joins the held ones from the next block on.
       if (MixVoice(voices_[__builtin_ctz(rest)], dram_.data(), mix_.data(), frames)) {
@@ -99,6 +93,24 @@ void Gus::MixBlock(int frames) {
     std::fill_n(out, 2 * frames, std::int16_t{0});
   }
   output_stage_.Process(out, frames);
+}
+
+void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
+  std::int32_t* mix = mix_.data();
+#if defined(__SSE2__)
+  // Whole registers of two frames up to the frame pair that holds the last one: the buffer has
+  // room for a whole block, an even number of frames.
+  static_assert(kBlockFrames % 2 == 0);
+  const __m128i pair = _mm_set_epi32(right, left, right, left);
+  for (int i = 0; i < frames; i += 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
+  }
+#else
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
+#endif
 }
 
 void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
