@@ -98,12 +98,13 @@ void Gus::MixBlock(int frames) {
 void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
   std::int32_t* mix = mix_.data();
 #if defined(__SSE2__)
-  // Whole registers of two frames up to the frame pair that holds the last one: the buffer has
-  // room for a whole block, an even number of frames.
-  static_assert(kBlockFrames % 2 == 0);
+  // Whole registers of two frames, four frames a turn, up to the four that hold the last one:
+  // the buffer has room for a whole block, a multiple of four frames.
+  static_assert(kBlockFrames % 4 == 0);
   const __m128i pair = _mm_set_epi32(right, left, right, left);
-  for (int i = 0; i < frames; i += 2) {
+  for (int i = 0; i < frames; i += 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 4), pair);
   }
 #else
   for (int i = 0; i < frames; ++i) {
