@@ -88,11 +88,11 @@ void Gus::MixBlock(int frames) {
   // Silent while held in reset, with the DAC off, or with the line output switched off.
   const bool audible = running && (reset_ & 0x02) && !(mix_control_ & 0x02);
   if (audible) {
-    StoreBlock(mix_.data(), frames, out);
+    output_stage_.ProcessMix(mix_.data(), out, frames);
   } else {
     std::fill_n(out, 2 * frames, std::int16_t{0});
+    output_stage_.Process(out, frames);
   }
-  output_stage_.Process(out, frames);
 }
 
 void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
@@ -112,23 +112,6 @@ void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
     mix[2 * i + 1] = right;
   }
 #endif
-}
-
-void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
-  // The sum in whole output steps, saturated to 16 bits.
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 8 <= 2 * frames; i += 8) {
-    const __m128i low = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i)),
-                                       kMixFractionBits);
-    const __m128i high = _mm_srai_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4)), kMixFractionBits);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
-  }
-#endif
-  for (; i < 2 * frames; ++i) {
-    out[i] = static_cast<std::int16_t>(std::clamp(mix[i] >> kMixFractionBits, -32768, 32767));
-  }
 }
 
 void Gus::RescheduleVoiceIrq() {
