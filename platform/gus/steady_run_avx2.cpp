@@ -44,10 +44,11 @@ bool FitsWindows(std::uint32_t position, std::uint32_t delta, bool backward, int
   }
 }
 
+// `position` inside the position mask (no wrap on the way): its address needs no mask.
 template <bool k16>
 __attribute__((target("avx2"))) inline __m128i WindowAt(const std::uint8_t* dram,
                                                         std::uint32_t position) {
-  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
+  const std::uint32_t a = position >> kFractionBits;
   const std::uint8_t* at = dram + (k16 ? WordPointAddress(a) : a);
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
@@ -57,6 +58,10 @@ __attribute__((target("avx2"))) std::uint32_t RunGroups(const std::uint8_t* dram
                                                         std::uint32_t position, std::uint32_t delta,
                                                         std::int32_t* mix, int groups,
                                                         SideGains g) {
+  // The windows fit without wrapping, so from inside the mask the positions stay inside it;
+  // the bits above it come back at the end.
+  const std::uint32_t above = position & ~kPositionMask;
+  position &= kPositionMask;
   const auto d = static_cast<int>(delta);
   __m256i positions =
       _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
@@ -97,20 +102,20 @@ __attribute__((target("avx2"))) std::uint32_t RunGroups(const std::uint8_t* dram
     const __m256i f = _mm256_and_si256(positions, fraction_mask);
     const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, f), _mm256_slli_epi32(f, 16));
     const __m256i s = _mm256_srai_epi32(_mm256_madd_epi16(points, weights), kFractionBits);
-    // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7, left and right.
-    const __m256i outer =
-        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi32(s, s), gains), kProductShift);
-    const __m256i inner =
-        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi32(s, s), gains), kProductShift);
+    // Frames 0, 1, 4, 5 | 2, 3, 6, 7, so that each side's doubling gives four frames in order:
+    // 0 to 3 and 4 to 7, left and right.
+    const __m256i paired = _mm256_permute4x64_epi64(s, 0xD8);
+    const __m256i first = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi32(paired, paired), gains), kProductShift);
+    const __m256i second = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi32(paired, paired), gains), kProductShift);
     auto* out = reinterpret_cast<__m256i*>(mix + 2 * kGroup * n);
-    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out),
-                                              _mm256_permute2x128_si256(outer, inner, 0x20)));
-    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1),
-                                                  _mm256_permute2x128_si256(outer, inner, 0x31)));
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), first));
+    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), second));
     positions = _mm256_add_epi32(positions, step8);
     position += kGroup * delta;
   }
-  return position;
+  return position + above;
 }
 
 }  // namespace
