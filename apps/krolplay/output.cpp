@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace krolplay {
 
 namespace {
@@ -39,6 +43,7 @@ std::vector<std::uint8_t> WavHeader(int rate, std::uint32_t dataBytes) {
   return h;
 }
 
+#if !defined(__SSE2__)
 // The gained sample, rounded half away from zero (as lround) and limited to 16 bits, without a
 // library call per sample: limited first, the value is small enough for its fraction to be exact.
 std::int16_t GainedSample(std::int16_t sample, double gain) {
@@ -48,6 +53,33 @@ std::int16_t GainedSample(std::int16_t sample, double gain) {
   const long whole = static_cast<long>(x);  // toward zero
   const double fraction = x - static_cast<double>(whole);
   return static_cast<std::int16_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
+}
+#endif
+
+// Both sides of a frame by the gain, each rounded half away from zero (as lround) and limited to
+// 16 bits. Limited first, the value is small enough for its fraction to be exact.
+void GainFrame(std::int16_t* frame, double gain) {
+#if defined(__SSE2__)
+  std::int32_t pair;
+  std::memcpy(&pair, frame, 4);
+  __m128i words = _mm_cvtsi32_si128(pair);
+  words = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+  __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(words), _mm_set1_pd(gain));
+  x = _mm_max_pd(x, _mm_set1_pd(-32768.0));  // the second operand where x is NaN
+  x = _mm_min_pd(x, _mm_set1_pd(32767.0));
+  const __m128i whole = _mm_cvttpd_epi32(x);
+  const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
+  // A true comparison is all ones, -1: subtracting it adds one.
+  const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(fraction, _mm_set1_pd(0.5)));
+  const __m128i down = _mm_castpd_si128(_mm_cmple_pd(fraction, _mm_set1_pd(-0.5)));
+  const __m128i steps = _mm_shuffle_epi32(_mm_sub_epi64(down, up), 0x08);  // the low halves
+  const __m128i rounded = _mm_add_epi32(whole, steps);
+  pair = _mm_cvtsi128_si32(_mm_packs_epi32(rounded, rounded));
+  std::memcpy(frame, &pair, 4);
+#else
+  frame[0] = GainedSample(frame[0], gain);
+  frame[1] = GainedSample(frame[1], gain);
+#endif
 }
 
 }  // namespace
@@ -62,16 +94,20 @@ void OutputStage::Apply(platform::AudioChunk& chunk) {
     time_ += span;
     return;
   }
+  std::int16_t* samples = chunk.samples.data();
   for (std::size_t i = 0; i < frames; ++i, time_ += step) {
     double gain = gain_;
     if (time_ >= start_) {
       gain *= length_ > 0 ? std::max(0.0, 1.0 - (time_ - start_) / length_) : 0.0;
+      if (gain == 0.0) {
+        // The gain only falls from here: the rest of the chunk is silent.
+        std::fill(samples + 2 * i, samples + 2 * frames, std::int16_t{0});
+        for (; i < frames; ++i) time_ += step;
+        return;
+      }
     }
     if (gain == 1.0) continue;
-    for (std::size_t side = 0; side < 2; ++side) {
-      std::int16_t& s = chunk.samples[2 * i + side];
-      s = GainedSample(s, gain);
-    }
+    GainFrame(samples + 2 * i, gain);
   }
 }
 

@@ -130,9 +130,10 @@ class Gus final : public PortDevice, public DmaDevice {
   }
   void RenderFrames(VirtualTime now);
   void MixBlock(int frames);
+  // Every frame of the mix to the held voices' sum.
+  void FillBlock(std::int32_t left, std::int32_t right, int frames);
   // Sums the output of the voices that hold one point and lists the others.
   void CollectHeldVoices();
-  static void StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out);
   void ScheduleVoiceIrq() {
     // Nothing to do in the common case, on every access: no voice interrupt enabled or due.
     if (irq_enabled_voices_ != 0 || voice_irq_armed_) RescheduleVoiceIrq();

@@ -60,13 +60,7 @@ void Gus::MixBlock(int frames) {
   const bool running = (reset_ & 0x01) != 0;
   if (running) {
     if (held_dirty_) CollectHeldVoices();
-    // Locals, so that the compiler knows the stores do not change them and widens the loop.
-    const std::int32_t left = held_left_, right = held_right_;
-    std::int32_t* mix = mix_.data();
-    for (int i = 0; i < frames; ++i) {
-      mix[2 * i] = left;
-      mix[2 * i + 1] = right;
-    }
+    FillBlock(held_left_, held_right_, frames);
     for (std::uint32_t rest = mixed_voices_; rest != 0; rest &= rest - 1) {
       // A voice that comes to rest joins the held ones from the next block on.
       if (MixVoice(voices_[__builtin_ctz(rest)], dram_.data(), mix_.data(), frames)) {
@@ -94,28 +88,30 @@ void Gus::MixBlock(int frames) {
   // Silent while held in reset, with the DAC off, or with the line output switched off.
   const bool audible = running && (reset_ & 0x02) && !(mix_control_ & 0x02);
   if (audible) {
-    StoreBlock(mix_.data(), frames, out);
+    output_stage_.ProcessMix(mix_.data(), out, frames);
   } else {
     std::fill_n(out, 2 * frames, std::int16_t{0});
+    output_stage_.Process(out, frames);
   }
-  output_stage_.Process(out, frames);
 }
 
-void Gus::StoreBlock(const std::int32_t* mix, int frames, std::int16_t* out) {
-  // The sum in whole output steps, saturated to 16 bits.
-  int i = 0;
+void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
+  std::int32_t* mix = mix_.data();
 #if defined(__SSE2__)
-  for (; i + 8 <= 2 * frames; i += 8) {
-    const __m128i low = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i)),
-                                       kMixFractionBits);
-    const __m128i high = _mm_srai_epi32(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4)), kMixFractionBits);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  // Whole registers of two frames, four frames a turn, up to the four that hold the last one:
+  // the buffer has room for a whole block, a multiple of four frames.
+  static_assert(kBlockFrames % 4 == 0);
+  const __m128i pair = _mm_set_epi32(right, left, right, left);
+  for (int i = 0; i < frames; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 4), pair);
+  }
+#else
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
   }
 #endif
-  for (; i < 2 * frames; ++i) {
-    out[i] = static_cast<std::int16_t>(std::clamp(mix[i] >> kMixFractionBits, -32768, 32767));
-  }
 }
 
 void Gus::RescheduleVoiceIrq() {

@@ -1,5 +1,6 @@
 #include "platform/gus/output_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -64,6 +65,24 @@ inline void LoadBlock(const std::int16_t* samples, Pair (&x)[kBlock]) {
   x[2] = {_mm_cvtepi32_pd(high)};
   x[3] = {_mm_cvtepi32_pd(_mm_srli_si128(high, 8))};
 }
+// The mix's values in whole steps, saturated to 16 bits: a frame, four frames.
+inline Pair MixFrameAt(const std::int32_t* mix) {
+  const __m128i steps =
+      _mm_srai_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mix)), kMixFractionBits);
+  const __m128i words = _mm_packs_epi32(steps, steps);
+  return {_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16))};
+}
+inline void LoadMixBlock(const std::int32_t* mix, Pair (&x)[kBlock]) {
+  const __m128i words = _mm_packs_epi32(
+      _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix)), kMixFractionBits),
+      _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4)), kMixFractionBits));
+  const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+  const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
+  x[0] = {_mm_cvtepi32_pd(low)};
+  x[1] = {_mm_cvtepi32_pd(_mm_srli_si128(low, 8))};
+  x[2] = {_mm_cvtepi32_pd(high)};
+  x[3] = {_mm_cvtepi32_pd(_mm_srli_si128(high, 8))};
+}
 inline void StoreBlock(const Pair (&y)[kBlock], std::int16_t* samples) {
   const __m128i low = _mm_unpacklo_epi64(_mm_cvtpd_epi32(y[0].v), _mm_cvtpd_epi32(y[1].v));
   const __m128i high = _mm_unpacklo_epi64(_mm_cvtpd_epi32(y[2].v), _mm_cvtpd_epi32(y[3].v));
@@ -109,7 +128,33 @@ inline void LoadBlock(const std::int16_t* samples, Pair (&x)[kBlock]) {
 inline void StoreBlock(const Pair (&y)[kBlock], std::int16_t* samples) {
   for (int k = 0; k < kBlock; ++k) StoreFrame(y[k], samples + 2 * k);
 }
+inline double MixStep(std::int32_t value) {
+  return std::clamp(value >> kMixFractionBits, -32768, 32767);
+}
+inline Pair MixFrameAt(const std::int32_t* mix) {
+  return {MixStep(mix[0]), MixStep(mix[1])};
+}
+inline void LoadMixBlock(const std::int32_t* mix, Pair (&x)[kBlock]) {
+  for (int k = 0; k < kBlock; ++k) x[k] = MixFrameAt(mix + 2 * k);
+}
 #endif
+
+// The mix in whole steps saturated to 16 bits, where no filter is there to take it.
+void StoreMix(const std::int32_t* mix, std::int16_t* out, int frames) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= 2 * frames; i += 8) {
+    const __m128i low = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i)),
+                                       kMixFractionBits);
+    const __m128i high = _mm_srai_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4)), kMixFractionBits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < 2 * frames; ++i) {
+    out[i] = static_cast<std::int16_t>(std::clamp(mix[i] >> kMixFractionBits, -32768, 32767));
+  }
+}
 
 }  // namespace
 
@@ -197,21 +242,34 @@ OutputBlockWeights OutputStage::WeightsFor() const {
 
 void OutputStage::Process(std::int16_t* samples, int frames) {
   if (lowpass_ && coupling_) {
-    Run<true, true>(samples, frames);
+    Run<true, true, false>(nullptr, samples, frames);
   } else if (lowpass_) {
-    Run<true, false>(samples, frames);
+    Run<true, false, false>(nullptr, samples, frames);
   } else if (coupling_) {
-    Run<false, true>(samples, frames);
+    Run<false, true, false>(nullptr, samples, frames);
   }
 }
 
-template <bool kLowpass, bool kCoupling>
-void OutputStage::Run(std::int16_t* samples, int frames) {
+void OutputStage::ProcessMix(const std::int32_t* mix, std::int16_t* out, int frames) {
+  if (lowpass_ && coupling_) {
+    Run<true, true, true>(mix, out, frames);
+  } else if (lowpass_) {
+    Run<true, false, true>(mix, out, frames);
+  } else if (coupling_) {
+    Run<false, true, true>(mix, out, frames);
+  } else {
+    StoreMix(mix, out, frames);
+  }
+}
+
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+void OutputStage::Run(const std::int32_t* mix, std::int16_t* samples, int frames) {
   int i = 0;
   if (path_ == OutputPath::kAvx512) {
-    i = RunOutputBlocksAvx512<kLowpass, kCoupling>(weights_, state_, samples, frames);
+    i = RunOutputBlocksAvx512<kLowpass, kCoupling, kFromMix>(weights_, state_, mix, samples,
+                                                             frames);
   } else if (path_ == OutputPath::kAvx) {
-    i = RunOutputBlocksAvx<kLowpass, kCoupling>(weights_, state_, samples, frames);
+    i = RunOutputBlocksAvx<kLowpass, kCoupling, kFromMix>(weights_, state_, mix, samples, frames);
   }
   Pair x1 = Load(state_.x1), l1 = Load(state_.l1), y1 = Load(state_.y1);
   if (frames - i >= kBlock) {
@@ -227,7 +285,11 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
     const Pair lowpass_from_lowpass = Splat(bw.lowpass_from_lowpass);
     for (; i + kBlock <= frames; i += kBlock) {
       Pair x[kBlock];
-      LoadBlock(samples + 2 * i, x);
+      if constexpr (kFromMix) {
+        LoadMixBlock(mix + 2 * i, x);
+      } else {
+        LoadBlock(samples + 2 * i, x);
+      }
       Pair w[kBlock];
 #pragma GCC unroll 4
       for (int j = 0; j < kBlock; ++j) {
@@ -264,7 +326,7 @@ void OutputStage::Run(std::int16_t* samples, int frames) {
   // The frames after the last whole block one at a time.
   const Pair b = Splat(b_), a = Splat(a_), g = Splat(g_), p = Splat(p_);
   for (; i < frames; ++i) {
-    const Pair x = FrameAt(samples + 2 * i);
+    const Pair x = kFromMix ? MixFrameAt(mix + 2 * i) : FrameAt(samples + 2 * i);
     Pair l = x;
     if constexpr (kLowpass) {
       l = b * (x + x1) + a * l1;

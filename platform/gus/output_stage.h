@@ -69,13 +69,17 @@ class OutputStage {
   // l[n] = b (x[n] + x[n-1]) + a l[n-1], then with the coupling
   // y[n] = g (l[n] - l[n-1]) + p y[n-1].
   void Process(std::int16_t* samples, int frames);
+  // The same with the input read from the card's mix (interleaved, in mix units), each value
+  // taken to whole steps and saturated to 16 bits as the DAC takes it, and the output written
+  // to `out`.
+  void ProcessMix(const std::int32_t* mix, std::int16_t* out, int frames);
 
   // The fastest available path is the default; the tests hold them to each other.
   void UsePath(OutputPath path) { path_ = path; }
 
  private:
-  template <bool kLowpass, bool kCoupling>
-  void Run(std::int16_t* samples, int frames);
+  template <bool kLowpass, bool kCoupling, bool kFromMix>
+  void Run(const std::int32_t* mix, std::int16_t* samples, int frames);
   template <bool kLowpass, bool kCoupling>
   OutputBlockWeights WeightsFor() const;
 

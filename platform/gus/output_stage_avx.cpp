@@ -28,9 +28,18 @@ __attribute__((target("avx"))) inline __m256d High(__m256d v) {
   return _mm256_permute2f128_pd(v, v, 0x11);
 }
 
-template <bool kLowpass, bool kCoupling>
+// Four frames of the mix in whole steps, saturated to 16 bits.
+__attribute__((target("avx"))) inline __m128i MixWords(const std::int32_t* mix) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4));
+  return _mm_packs_epi32(_mm_srai_epi32(low, kMixFractionBits),
+                         _mm_srai_epi32(high, kMixFractionBits));
+}
+
+template <bool kLowpass, bool kCoupling, bool kFromMix>
 __attribute__((target("avx"))) int Blocks(const OutputBlockWeights& weights, OutputState& state,
-                                          std::int16_t* samples, int frames) {
+                                          const std::int32_t* mix, std::int16_t* samples,
+                                          int frames) {
   const double* h = weights.output_from_input;
   const double* q = weights.output_from_lowpass;
   const double* p = weights.output_from_output;
@@ -50,7 +59,9 @@ __attribute__((target("avx"))) int Blocks(const OutputBlockWeights& weights, Out
   __m256d y1 = BothHalves(_mm_loadu_pd(state.y1));
   int i = 0;
   for (; i + kBlock <= frames; i += kBlock) {
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
+    const __m128i words = kFromMix
+                              ? MixWords(mix + 2 * i)
+                              : _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
     const __m256d x01 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
     const __m256d x23 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16));
     const __m256d x_01 = _mm256_permute2f128_pd(before, x01, 0x21);  // frames -1, 0
@@ -103,10 +114,10 @@ bool OutputStageHasAvx() {
   return __builtin_cpu_supports("avx");
 }
 
-template <bool kLowpass, bool kCoupling>
-int RunOutputBlocksAvx(const OutputBlockWeights& weights, OutputState& state, std::int16_t* samples,
-                       int frames) {
-  return Blocks<kLowpass, kCoupling>(weights, state, samples, frames);
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+int RunOutputBlocksAvx(const OutputBlockWeights& weights, OutputState& state,
+                       const std::int32_t* mix, std::int16_t* samples, int frames) {
+  return Blocks<kLowpass, kCoupling, kFromMix>(weights, state, mix, samples, frames);
 }
 
 }  // namespace platform::gf1
@@ -120,8 +131,9 @@ bool OutputStageHasAvx() {
 }
 
 // Never chosen here: OutputStageHasAvx says no.
-template <bool kLowpass, bool kCoupling>
-int RunOutputBlocksAvx(const OutputBlockWeights&, OutputState&, std::int16_t*, int) {
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+int RunOutputBlocksAvx(const OutputBlockWeights&, OutputState&, const std::int32_t*, std::int16_t*,
+                       int) {
   return 0;
 }
 
@@ -131,11 +143,15 @@ int RunOutputBlocksAvx(const OutputBlockWeights&, OutputState&, std::int16_t*, i
 
 namespace platform::gf1 {
 
-template int RunOutputBlocksAvx<true, true>(const OutputBlockWeights&, OutputState&, std::int16_t*,
-                                            int);
-template int RunOutputBlocksAvx<true, false>(const OutputBlockWeights&, OutputState&, std::int16_t*,
-                                             int);
-template int RunOutputBlocksAvx<false, true>(const OutputBlockWeights&, OutputState&, std::int16_t*,
-                                             int);
+#define KROL_OUTPUT_BLOCKS(kLowpass, kCoupling, kFromMix)         \
+  template int RunOutputBlocksAvx<kLowpass, kCoupling, kFromMix>( \
+      const OutputBlockWeights&, OutputState&, const std::int32_t*, std::int16_t*, int);
+KROL_OUTPUT_BLOCKS(true, true, false)
+KROL_OUTPUT_BLOCKS(true, false, false)
+KROL_OUTPUT_BLOCKS(false, true, false)
+KROL_OUTPUT_BLOCKS(true, true, true)
+KROL_OUTPUT_BLOCKS(true, false, true)
+KROL_OUTPUT_BLOCKS(false, true, true)
+#undef KROL_OUTPUT_BLOCKS
 
 }  // namespace platform::gf1

@@ -35,9 +35,18 @@ __attribute__((target("avx512f"))) inline __m512d Spread(const double* pair) {
   return Spread<0>(_mm512_zextpd128_pd512(_mm_loadu_pd(pair)));
 }
 
-template <bool kLowpass, bool kCoupling>
+// Four frames of the mix in whole steps, saturated to 16 bits.
+__attribute__((target("avx512f"))) inline __m256i MixSteps(const std::int32_t* mix) {
+  const __m256i steps = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix)),
+                                          kMixFractionBits);
+  return _mm256_min_epi32(_mm256_max_epi32(steps, _mm256_set1_epi32(-32768)),
+                          _mm256_set1_epi32(32767));
+}
+
+template <bool kLowpass, bool kCoupling, bool kFromMix>
 __attribute__((target("avx512f"))) int Blocks(const OutputBlockWeights& weights, OutputState& state,
-                                              std::int16_t* samples, int frames) {
+                                              const std::int32_t* mix, std::int16_t* samples,
+                                              int frames) {
   const double* h = weights.output_from_input;
   const double* q = weights.output_from_lowpass;
   const double* p = weights.output_from_output;
@@ -59,8 +68,10 @@ __attribute__((target("avx512f"))) int Blocks(const OutputBlockWeights& weights,
   __m512d y1 = Spread(state.y1);
   int i = 0;
   for (; i + kBlock <= frames; i += kBlock) {
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
-    const __m512d x = _mm512_cvtepi32_pd(_mm256_cvtepi16_epi32(words));
+    const __m512d x =
+        _mm512_cvtepi32_pd(kFromMix ? MixSteps(mix + 2 * i)
+                                    : _mm256_cvtepi16_epi32(_mm_loadu_si128(
+                                          reinterpret_cast<const __m128i*>(samples + 2 * i))));
     // Frames -1, 0, 1, 2.
     const __m512d shifted = _mm512_castsi512_pd(
         _mm512_alignr_epi64(_mm512_castpd_si512(x), _mm512_castpd_si512(before), 6));
@@ -106,10 +117,10 @@ bool OutputStageHasAvx512() {
   return __builtin_cpu_supports("avx512f");
 }
 
-template <bool kLowpass, bool kCoupling>
+template <bool kLowpass, bool kCoupling, bool kFromMix>
 int RunOutputBlocksAvx512(const OutputBlockWeights& weights, OutputState& state,
-                          std::int16_t* samples, int frames) {
-  return Blocks<kLowpass, kCoupling>(weights, state, samples, frames);
+                          const std::int32_t* mix, std::int16_t* samples, int frames) {
+  return Blocks<kLowpass, kCoupling, kFromMix>(weights, state, mix, samples, frames);
 }
 
 }  // namespace platform::gf1
@@ -123,8 +134,9 @@ bool OutputStageHasAvx512() {
 }
 
 // Never chosen here: OutputStageHasAvx512 says no.
-template <bool kLowpass, bool kCoupling>
-int RunOutputBlocksAvx512(const OutputBlockWeights&, OutputState&, std::int16_t*, int) {
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+int RunOutputBlocksAvx512(const OutputBlockWeights&, OutputState&, const std::int32_t*,
+                          std::int16_t*, int) {
   return 0;
 }
 
@@ -134,11 +146,15 @@ int RunOutputBlocksAvx512(const OutputBlockWeights&, OutputState&, std::int16_t*
 
 namespace platform::gf1 {
 
-template int RunOutputBlocksAvx512<true, true>(const OutputBlockWeights&, OutputState&,
-                                               std::int16_t*, int);
-template int RunOutputBlocksAvx512<true, false>(const OutputBlockWeights&, OutputState&,
-                                                std::int16_t*, int);
-template int RunOutputBlocksAvx512<false, true>(const OutputBlockWeights&, OutputState&,
-                                                std::int16_t*, int);
+#define KROL_OUTPUT_BLOCKS(kLowpass, kCoupling, kFromMix)            \
+  template int RunOutputBlocksAvx512<kLowpass, kCoupling, kFromMix>( \
+      const OutputBlockWeights&, OutputState&, const std::int32_t*, std::int16_t*, int);
+KROL_OUTPUT_BLOCKS(true, true, false)
+KROL_OUTPUT_BLOCKS(true, false, false)
+KROL_OUTPUT_BLOCKS(false, true, false)
+KROL_OUTPUT_BLOCKS(true, true, true)
+KROL_OUTPUT_BLOCKS(true, false, true)
+KROL_OUTPUT_BLOCKS(false, true, true)
+#undef KROL_OUTPUT_BLOCKS
 
 }  // namespace platform::gf1

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gus/output_stage.h"
+#include "platform/gus/voice_mixer.h"
 
 namespace platform::gf1 {
 
@@ -12,12 +13,14 @@ bool OutputStageHasAvx();
 bool OutputStageHasAvx512();
 
 // Each filters the whole blocks at the start of `samples` and returns how many frames that
-// was; the state carries over as on the one-frame-a-register path, bit for bit.
-template <bool kLowpass, bool kCoupling>
-int RunOutputBlocksAvx(const OutputBlockWeights& weights, OutputState& state, std::int16_t* samples,
-                       int frames);
-template <bool kLowpass, bool kCoupling>
+// was; the state carries over as on the one-frame-a-register path, bit for bit. With kFromMix
+// the input comes from `mix` instead, in mix units, each value taken to whole steps and
+// saturated to 16 bits first.
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+int RunOutputBlocksAvx(const OutputBlockWeights& weights, OutputState& state,
+                       const std::int32_t* mix, std::int16_t* samples, int frames);
+template <bool kLowpass, bool kCoupling, bool kFromMix>
 int RunOutputBlocksAvx512(const OutputBlockWeights& weights, OutputState& state,
-                          std::int16_t* samples, int frames);
+                          const std::int32_t* mix, std::int16_t* samples, int frames);
 
 }  // namespace platform::gf1

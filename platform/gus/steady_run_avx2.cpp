@@ -44,10 +44,11 @@ bool FitsWindows(std::uint32_t position, std::uint32_t delta, bool backward, int
   }
 }
 
+// `position` inside the position mask (no wrap on the way): its address needs no mask.
 template <bool k16>
 __attribute__((target("avx2"))) inline __m128i WindowAt(const std::uint8_t* dram,
                                                         std::uint32_t position) {
-  const std::uint32_t a = (position >> kFractionBits) & kAddressMask;
+  const std::uint32_t a = position >> kFractionBits;
   const std::uint8_t* at = dram + (k16 ? WordPointAddress(a) : a);
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
@@ -57,12 +58,15 @@ __attribute__((target("avx2"))) std::uint32_t RunGroups(const std::uint8_t* dram
                                                         std::uint32_t position, std::uint32_t delta,
                                                         std::int32_t* mix, int groups,
                                                         SideGains g) {
+  // The windows fit without wrapping, so from inside the mask the positions stay inside it;
+  // the bits above it come back at the end.
+  const std::uint32_t above = position & ~kPositionMask;
+  position &= kPositionMask;
   const auto d = static_cast<int>(delta);
   __m256i positions =
       _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(position)),
                        _mm256_setr_epi32(0, d, 2 * d, 3 * d, 4 * d, 5 * d, 6 * d, 7 * d));
   const __m256i step8 = _mm256_set1_epi32(static_cast<int>(kGroup * delta));
-  const __m256i address_mask = _mm256_set1_epi32(kAddressMask);
   const __m256i fraction_mask = _mm256_set1_epi32((1 << kFractionBits) - 1);
   const __m256i whole = _mm256_set1_epi32(1 << kFractionBits);
   const __m256i gains =
@@ -71,43 +75,47 @@ __attribute__((target("avx2"))) std::uint32_t RunGroups(const std::uint8_t* dram
   // high bytes of two words (the low bytes zero), as the SSE2 path widens them; 16-bit: the two
   // words as they are.
   const __m256i pick = _mm256_set1_epi32(k16 ? 0x03020100 : 0x01800080);
+  // Each lane's byte 0 (its offset) to the control bytes it moves: all four (16-bit, where
+  // twice it is added), the words' high bytes (8-bit; the low ones stay zero).
+  constexpr int kTo16 = 0x01010101, kTo8 = 0x01000100, kZeroLow = 0x00800080;
+  const __m256i offset_bytes =
+      k16 ? _mm256_setr_epi32(0, 4 * kTo16, 8 * kTo16, 12 * kTo16, 0, 4 * kTo16, 8 * kTo16,
+                              12 * kTo16)
+          : _mm256_setr_epi32(kZeroLow, kZeroLow + 4 * kTo8, kZeroLow + 8 * kTo8,
+                              kZeroLow + 12 * kTo8, kZeroLow, kZeroLow + 4 * kTo8,
+                              kZeroLow + 8 * kTo8, kZeroLow + 12 * kTo8);
   // The half's lowest point: its first frame's going forward, its last frame's going backward.
   constexpr int kLowest = kBackward ? 3 : 0;
   for (int n = 0; n < groups; ++n) {
     const __m256i window = _mm256_inserti128_si256(
         _mm256_castsi128_si256(WindowAt<k16>(dram, position + kLowest * delta)),
         WindowAt<k16>(dram, position + (4 + kLowest) * delta), 1);
-    const __m256i addresses =
-        _mm256_and_si256(_mm256_srli_epi32(positions, kFractionBits), address_mask);
+    // Unmasked: the windows do not wrap, so within a half the addresses differ only below the
+    // mask's top bit and so do their differences.
+    const __m256i addresses = _mm256_srli_epi32(positions, kFractionBits);
     const __m256i offset = _mm256_sub_epi32(
         addresses, _mm256_shuffle_epi32(addresses, kLowest * 0x55));  // points past the lowest
-    __m256i control;
-    if constexpr (k16) {
-      const __m256i bytes = _mm256_slli_epi32(offset, 1);
-      const __m256i twice = _mm256_add_epi32(bytes, _mm256_slli_epi32(bytes, 8));
-      control = _mm256_add_epi32(pick, _mm256_add_epi32(twice, _mm256_slli_epi32(twice, 16)));
-    } else {
-      control = _mm256_add_epi32(
-          pick, _mm256_add_epi32(_mm256_slli_epi32(offset, 8), _mm256_slli_epi32(offset, 24)));
-    }
+    // The offset (under 16) into the bytes of the control that pick point and neighbour.
+    const __m256i spread = _mm256_shuffle_epi8(offset, offset_bytes);
+    const __m256i control = _mm256_add_epi8(pick, k16 ? _mm256_add_epi8(spread, spread) : spread);
     const __m256i points = _mm256_shuffle_epi8(window, control);
     const __m256i f = _mm256_and_si256(positions, fraction_mask);
     const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, f), _mm256_slli_epi32(f, 16));
     const __m256i s = _mm256_srai_epi32(_mm256_madd_epi16(points, weights), kFractionBits);
-    // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7, left and right.
-    const __m256i outer =
-        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi32(s, s), gains), kProductShift);
-    const __m256i inner =
-        _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi32(s, s), gains), kProductShift);
+    // Frames 0, 1, 4, 5 | 2, 3, 6, 7, so that each side's doubling gives four frames in order:
+    // 0 to 3 and 4 to 7, left and right.
+    const __m256i paired = _mm256_permute4x64_epi64(s, 0xD8);
+    const __m256i first = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi32(paired, paired), gains), kProductShift);
+    const __m256i second = _mm256_srai_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi32(paired, paired), gains), kProductShift);
     auto* out = reinterpret_cast<__m256i*>(mix + 2 * kGroup * n);
-    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out),
-                                              _mm256_permute2x128_si256(outer, inner, 0x20)));
-    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1),
-                                                  _mm256_permute2x128_si256(outer, inner, 0x31)));
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), first));
+    _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), second));
     positions = _mm256_add_epi32(positions, step8);
     position += kGroup * delta;
   }
-  return position;
+  return position + above;
 }
 
 }  // namespace

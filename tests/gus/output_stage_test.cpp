@@ -1,6 +1,7 @@
 // The output stage with both filters in: their one pass against the two filters one after the
 // other, its blocks of four frames against the plain frame-by-frame recursion, its paths against
-// each other, saturation at full scale, and rate changes on the way.
+// each other, the mix taken in as the DAC takes it, saturation at full scale, and rate changes
+// on the way.
 #include "platform/gus/output_stage.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <numbers>
 #include <vector>
+
+#include "platform/gus/voice_mixer.h"
 
 namespace platform::gf1 {
 namespace {
@@ -153,6 +156,46 @@ TEST(OutputStage, EveryPathGivesTheSameBits) {
         done += n;
       }
       ASSERT_EQ(pairs, wide);
+    }
+  }
+}
+
+TEST(OutputStage, TheMixGoesInAsTheDacTakesIt) {
+  // Mix values in and far beyond 16 bits of whole steps, through every path and filter choice,
+  // against the same values saturated to 16 bits first and filtered as samples.
+  constexpr int kFrames = 20'000;
+  std::vector<std::int32_t> mix(2 * kFrames);
+  std::uint32_t noise = 11;
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const int scale = (i / 2 / 3000) % 3;  // quiet, full scale, far past it
+    mix[i] = static_cast<std::int32_t>(noise) >> (scale == 0 ? 16 : scale == 1 ? 8 : 4);
+  }
+  std::vector<std::int16_t> input(mix.size());
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    input[i] = static_cast<std::int16_t>(std::clamp(mix[i] >> kMixFractionBits, -32768, 32767));
+  }
+  for (const OutputPath path : {OutputPath::kPairs, OutputPath::kAvx, OutputPath::kAvx512}) {
+    if (!OutputPathAvailable(path)) continue;
+    for (const auto& [lowpass, coupling] :
+         {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+      SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path) << " low-pass "
+                                        << lowpass << " coupling " << coupling);
+      std::vector<std::int16_t> samples = input, out(input.size(), 0x5555);
+      OutputStage from_samples(lowpass, coupling), from_mix(lowpass, coupling);
+      from_samples.UsePath(path);
+      from_mix.UsePath(path);
+      from_samples.SetRate(kRate);
+      from_mix.SetRate(kRate);
+      std::uint32_t lengths = 9;
+      for (int done = 0; done < kFrames;) {
+        lengths = lengths * 1103515245u + 12345u;
+        const int n = std::min(1 + static_cast<int>((lengths >> 16) % 300), kFrames - done);
+        from_samples.Process(samples.data() + 2 * done, n);
+        from_mix.ProcessMix(mix.data() + 2 * done, out.data() + 2 * done, n);
+        done += n;
+      }
+      ASSERT_EQ(out, samples);
     }
   }
 }

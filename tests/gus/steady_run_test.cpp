@@ -29,7 +29,9 @@ TEST(SteadyRun, EveryPathAddsWhatThePlainOneAdds) {
       const bool sixteen = random(2) == 0;
       const std::uint32_t place = kPlaces[random(std::size(kPlaces))];
       const std::uint32_t address = place == 0 ? random(0x100000) : place + random(16);
-      const std::uint32_t position = (address << kFractionBits) | random(512);
+      // Sometimes with bits above the position's (a run that carried on past a wrap has them).
+      const std::uint32_t above = random(4) == 0 ? random(8) << 29 : 0;
+      const std::uint32_t position = above | (address << kFractionBits) | random(512);
       // Mostly the steps music plays at, sometimes any.
       const std::uint32_t step = random(4) == 0 ? random(0x8000) : random(1 + random(2500));
       const std::uint32_t delta = random(3) == 0 ? 0u - step : step;
