@@ -49,9 +49,10 @@ class Resampler {
   double out_rate_;
   std::shared_ptr<const ResamplerFilter> filter_;  // null when the rates are equal
   void Append(std::size_t frames);                 // makes room for `frames` more frames in held_
-  // Interleaved input frames still needed: the first held_frames_ of held_, whose size only
-  // grows (no clearing of the room each time).
-  std::vector<float> held_;
+  void Drop(std::size_t frames);                   // the first `frames` of held_
+  // Input frames still needed, each channel on its own: the first held_frames_ of held_[c],
+  // whose size only grows (no clearing of the room each time).
+  std::vector<float> held_[2];
   std::size_t held_frames_ = 0;
   ResamplePosition at_;  // of the next output frame, in held_
   std::uint64_t frames_in_ = 0;

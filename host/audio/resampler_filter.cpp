@@ -110,7 +110,12 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   interpolated_ = step_.denominator * static_cast<std::uint64_t>(taps_) > kMaxExactWeights;
   rows_ = interpolated_ ? kInterpolatedRows + 1 : static_cast<std::size_t>(step_.denominator);
   const double phases = interpolated_ ? kInterpolatedRows : static_cast<double>(step_.denominator);
-  table_.resize(rows_ * static_cast<std::size_t>(taps_));
+  stride_ = (static_cast<std::size_t>(taps_) + 7) / 8 * 8;
+  constexpr std::size_t kAlign = 32 / sizeof(float);
+  table_.assign(rows_ * stride_ + kAlign, 0.0f);
+  const auto misplaced = reinterpret_cast<std::uintptr_t>(table_.data()) % 32 / sizeof(float);
+  first_ = misplaced ? kAlign - misplaced : 0;
+  float* const first_row = table_.data() + first_;
 
   // Every weight sits at x = m / phases input frames from the output's position, for a whole
   // m within the window's half-span: the sinc and the window are worked out once per |m|.
@@ -147,7 +152,7 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
       sum += weights[j];
     }
     // Each row sums to one: no phase is louder than another, a constant stays constant.
-    float* out = table_.data() + r * static_cast<std::size_t>(taps_);
+    float* out = first_row + r * stride_;
     for (std::size_t j = 0; j < weights.size(); ++j) out[j] = static_cast<float>(weights[j] / sum);
   }
 }

@@ -51,8 +51,11 @@ class ResamplerFilter {
   bool interpolated() const { return interpolated_; }
   // Row `r`: taps() weights for the window of input frames that starts taps / 2 - 1 frames
   // before the output's position.
-  const float* row(std::size_t r) const { return table_.data() + r * taps_; }
+  const float* row(std::size_t r) const { return table_.data() + first_ + r * stride_; }
   std::size_t rows() const { return rows_; }
+  // Floats from one row to the next: taps() rounded up to 8, every row starting on a 32-byte
+  // boundary, so that no load of eight weights straddles two cache lines.
+  std::size_t stride() const { return stride_; }
 
  private:
   ResampleStep step_;
@@ -60,7 +63,9 @@ class ResamplerFilter {
   int taps_ = 0;
   bool interpolated_ = false;
   std::size_t rows_ = 0;
+  std::size_t stride_ = 0;
   std::vector<float> table_;
+  std::size_t first_ = 0;  // of row 0 in table_, on a 32-byte boundary
 };
 
 // Filters are shared between resamplers for the same rates: the card's rate changes with its
