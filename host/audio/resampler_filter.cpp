@@ -112,7 +112,8 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   const double phases = interpolated_ ? kInterpolatedRows : static_cast<double>(step_.denominator);
   stride_ = (static_cast<std::size_t>(taps_) + 7) / 8 * 8;
   constexpr std::size_t kAlign = 32 / sizeof(float);
-  table_.assign(rows_ * stride_ + kAlign, 0.0f);
+  const std::size_t run_on = interpolated_ ? 0 : kRunOn;
+  table_.assign((rows_ + run_on) * stride_ + kAlign, 0.0f);
   const auto misplaced = reinterpret_cast<std::uintptr_t>(table_.data()) % 32 / sizeof(float);
   first_ = misplaced ? kAlign - misplaced : 0;
   float* const first_row = table_.data() + first_;
@@ -154,6 +155,15 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
     // Each row sums to one: no phase is louder than another, a constant stays constant.
     float* out = first_row + r * stride_;
     for (std::size_t j = 0; j < weights.size(); ++j) out[j] = static_cast<float>(weights[j] / sum);
+  }
+  if (interpolated_) return;
+  for (std::size_t r = rows_; r < rows_ + run_on; ++r) {
+    const float* from = first_row + r % rows_ * stride_;
+    std::copy(from, from + stride_, first_row + r * stride_);
+  }
+  offsets_.resize(rows_ + run_on + 1);
+  for (std::size_t r = 0; r < offsets_.size(); ++r) {
+    offsets_[r] = r * step_.whole + r * step_.numerator / step_.denominator;
   }
 }
 

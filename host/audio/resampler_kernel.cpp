@@ -178,20 +178,36 @@ template <typename V, std::size_t kTaps>
     const float* const table = filter.row(0);
     const float* const end = filter.row(filter.rows());
     const float* weights = filter.row(row);
+    const std::size_t stride = filter.stride();
     const auto next = [&]() __attribute__((always_inline)) {
       const Window window{left + first, right + first, weights};
       advance();
-      weights += filter.stride();
+      weights += stride;
       if (weights == end) weights = table;
       return window;
     };
-    // While four more frames are wanted and surely fit, without a check for each.
-    const std::size_t reach = 3 * (step.whole + 1) + taps;
-    while (made + 4 <= limit && first + reach <= frames) {
-      const Window four[4] = {next(), next(), next(), next()};
+    // Four frames a round while four more are wanted and fit, their windows found from the
+    // row's offsets (no stepping of the phase); `base` is where row 0's window would be, taken
+    // modulo 2^64.
+    const std::uint64_t* const offsets = filter.offsets();
+    const std::size_t rows = filter.rows();
+    std::size_t r = row;
+    std::size_t base = first - offsets[r];
+    while (made + 4 <= limit && base + offsets[r + 3] + taps <= frames) {
+      Window four[4];
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at_k = base + offsets[r + k];
+        four[k] = {left + at_k, right + at_k, weights + k * stride};
+      }
       Store<4>(V::template Dots<kTaps>(four, taps), out + 2 * made);
       made += 4;
+      r += 4;
+      weights += 4 * stride;
+      while (r >= rows) r -= rows, base += offsets[rows], weights -= rows * stride;
     }
+    first = base + offsets[r];
+    phase = r * step.numerator % step.denominator;
     for (;;) {
       std::size_t n = 0;
       for (; n < 4 && made + n < limit && first + taps <= frames; ++n) d[n] = next();
@@ -200,7 +216,7 @@ template <typename V, std::size_t kTaps>
       Store(V::template Dots<kTaps>(d, taps), n, out + 2 * made);
       made += n;
     }
-    row = static_cast<std::size_t>(weights - table) / filter.stride();
+    row = static_cast<std::size_t>(weights - table) / stride;
   } else {
     // Two frames a round, each between the rows around its phase.
     constexpr auto kRows = static_cast<std::uint64_t>(ResamplerFilter::kInterpolatedRows);
