@@ -12,12 +12,22 @@ Resampler::Resampler(double in_rate, double out_rate) : in_rate_(in_rate), out_r
   // Silence before the first frame: output frame 0 sits on input frame 0, with taps / 2 - 1
   // frames of its window before it.
   held_frames_ = static_cast<std::size_t>(filter_->taps() / 2 - 1);
-  held_.assign(2 * held_frames_, 0.0f);
+  for (std::vector<float>& channel : held_) channel.assign(held_frames_, 0.0f);
 }
 
 void Resampler::Append(std::size_t frames) {
   held_frames_ += frames;
-  if (held_.size() < 2 * held_frames_) held_.resize(2 * held_frames_);
+  for (std::vector<float>& channel : held_) {
+    if (channel.size() < held_frames_) channel.resize(held_frames_);
+  }
+}
+
+void Resampler::Drop(std::size_t frames) {
+  for (std::vector<float>& channel : held_) {
+    std::copy(channel.begin() + static_cast<std::ptrdiff_t>(frames),
+              channel.begin() + static_cast<std::ptrdiff_t>(held_frames_), channel.begin());
+  }
+  held_frames_ -= frames;
 }
 
 void Resampler::Process(const std::int16_t* frames, std::size_t count,
@@ -28,7 +38,8 @@ void Resampler::Process(const std::int16_t* frames, std::size_t count,
   }
   if (spent_ || count == 0) return;
   Append(count);
-  SamplesToFloats(frames, 2 * count, held_.data() + 2 * (held_frames_ - count));
+  const std::size_t from = held_frames_ - count;
+  SamplesToChannels(frames, count, held_[0].data() + from, held_[1].data() + from);
   frames_in_ += count;
   Run(UINT64_MAX, out);
 }
@@ -47,11 +58,13 @@ void Resampler::Flush(std::vector<std::int16_t>& out) {
   if (needed > frames_in_) {
     const std::size_t from = held_frames_;
     Append(needed - frames_in_);
-    std::fill(held_.begin() + static_cast<std::ptrdiff_t>(2 * from),
-              held_.begin() + static_cast<std::ptrdiff_t>(2 * held_frames_), 0.0f);
+    for (std::vector<float>& channel : held_) {
+      std::fill(channel.begin() + static_cast<std::ptrdiff_t>(from),
+                channel.begin() + static_cast<std::ptrdiff_t>(held_frames_), 0.0f);
+    }
   }
   Run(total - frames_out_, out);
-  held_ = {};
+  for (std::vector<float>& channel : held_) channel = {};
   held_frames_ = 0;
 }
 
@@ -69,14 +82,12 @@ void Resampler::Run(std::uint64_t limit, std::vector<std::int16_t>& out) {
   const std::size_t from = out.size();
   out.resize(from + 2 * room);
   const std::size_t made =
-      ResampleRun(*filter_, held_.data(), frames, at_, room, out.data() + from);
+      ResampleRun(*filter_, held_[0].data(), held_[1].data(), frames, at_, room, out.data() + from);
   out.resize(from + 2 * made);
   frames_out_ += made;
   // Drop the frames no later window reaches.
   const std::size_t drop = std::min(at_.first, frames);
-  std::copy(held_.begin() + static_cast<std::ptrdiff_t>(2 * drop),
-            held_.begin() + static_cast<std::ptrdiff_t>(2 * frames), held_.begin());
-  held_frames_ -= drop;
+  Drop(drop);
   at_.first -= drop;
 }
 

@@ -6,10 +6,10 @@
 // Measured on this project's build machine (bench/audio: 100 s of stereo in blocks of 630
 // frames, one core, best of five runs on a shared machine; the library this replaced in the
 // same runs):
-//   44,100 -> 48,000      36 taps,  160 phases   21 ms   (62 ms)
-//   38,587.5 -> 44,100    40 taps,    8 phases   19 ms   (55 ms)
-//   19,293.75 -> 48,000   68 taps, 2560 phases   35 ms   (42 ms)
-//   44,100 -> 22,050     260 taps,    1 phase    50 ms   (24 ms: this one keeps every alias
+//   44,100 -> 48,000      36 taps,  160 phases   16 ms   (62 ms)
+//   38,587.5 -> 44,100    40 taps,    8 phases   14 ms   (55 ms)
+//   19,293.75 -> 48,000   68 taps, 2560 phases   27 ms   (42 ms)
+//   44,100 -> 22,050     260 taps,    1 phase    34 ms   (24 ms: this one keeps every alias
 //                                                 out of the output's audible band)
 // Swept with tones (a Goertzel bin per image and alias): pass band within 0.0002 dB; images
 // and aliases that land in it, or where they would be heard (below both 20 kHz and the
@@ -49,9 +49,10 @@ class Resampler {
   double out_rate_;
   std::shared_ptr<const ResamplerFilter> filter_;  // null when the rates are equal
   void Append(std::size_t frames);                 // makes room for `frames` more frames in held_
-  // Interleaved input frames still needed: the first held_frames_ of held_, whose size only
-  // grows (no clearing of the room each time).
-  std::vector<float> held_;
+  void Drop(std::size_t frames);                   // the first `frames` of held_
+  // Input frames still needed, each channel on its own: the first held_frames_ of held_[c],
+  // whose size only grows (no clearing of the room each time).
+  std::vector<float> held_[2];
   std::size_t held_frames_ = 0;
   ResamplePosition at_;  // of the next output frame, in held_
   std::uint64_t frames_in_ = 0;

@@ -110,7 +110,13 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   interpolated_ = step_.denominator * static_cast<std::uint64_t>(taps_) > kMaxExactWeights;
   rows_ = interpolated_ ? kInterpolatedRows + 1 : static_cast<std::size_t>(step_.denominator);
   const double phases = interpolated_ ? kInterpolatedRows : static_cast<double>(step_.denominator);
-  table_.resize(rows_ * static_cast<std::size_t>(taps_));
+  stride_ = (static_cast<std::size_t>(taps_) + 7) / 8 * 8;
+  constexpr std::size_t kAlign = 32 / sizeof(float);
+  const std::size_t run_on = interpolated_ ? 0 : kRunOn;
+  table_.assign((rows_ + run_on) * stride_ + kAlign, 0.0f);
+  const auto misplaced = reinterpret_cast<std::uintptr_t>(table_.data()) % 32 / sizeof(float);
+  first_ = misplaced ? kAlign - misplaced : 0;
+  float* const first_row = table_.data() + first_;
 
   // Every weight sits at x = m / phases input frames from the output's position, for a whole
   // m within the window's half-span: the sinc and the window are worked out once per |m|.
@@ -147,8 +153,17 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
       sum += weights[j];
     }
     // Each row sums to one: no phase is louder than another, a constant stays constant.
-    float* out = table_.data() + r * static_cast<std::size_t>(taps_);
+    float* out = first_row + r * stride_;
     for (std::size_t j = 0; j < weights.size(); ++j) out[j] = static_cast<float>(weights[j] / sum);
+  }
+  if (interpolated_) return;
+  for (std::size_t r = rows_; r < rows_ + run_on; ++r) {
+    const float* from = first_row + r % rows_ * stride_;
+    std::copy(from, from + stride_, first_row + r * stride_);
+  }
+  offsets_.resize(rows_ + run_on + 1);
+  for (std::size_t r = 0; r < offsets_.size(); ++r) {
+    offsets_[r] = r * step_.whole + r * step_.numerator / step_.denominator;
   }
 }
 

@@ -51,8 +51,17 @@ class ResamplerFilter {
   bool interpolated() const { return interpolated_; }
   // Row `r`: taps() weights for the window of input frames that starts taps / 2 - 1 frames
   // before the output's position.
-  const float* row(std::size_t r) const { return table_.data() + r * taps_; }
+  // Exact tables go on for kRunOn rows past the last, repeating the first ones, so that any
+  // four rows in a row lie one after the other.
+  static constexpr std::size_t kRunOn = 3;
+  const float* row(std::size_t r) const { return table_.data() + first_ + r * stride_; }
   std::size_t rows() const { return rows_; }
+  // Exact tables: the input frames from row 0's window to row r's, for r up to
+  // rows() + kRunOn (from phase 0, step() at a time).
+  const std::uint64_t* offsets() const { return offsets_.data(); }
+  // Floats from one row to the next: taps() rounded up to 8, every row starting on a 32-byte
+  // boundary, so that no load of eight weights straddles two cache lines.
+  std::size_t stride() const { return stride_; }
 
  private:
   ResampleStep step_;
@@ -60,7 +69,10 @@ class ResamplerFilter {
   int taps_ = 0;
   bool interpolated_ = false;
   std::size_t rows_ = 0;
+  std::size_t stride_ = 0;
   std::vector<float> table_;
+  std::size_t first_ = 0;
+  std::vector<std::uint64_t> offsets_;  // of row 0 in table_, on a 32-byte boundary
 };
 
 // Filters are shared between resamplers for the same rates: the card's rate changes with its

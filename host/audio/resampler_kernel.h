@@ -1,5 +1,5 @@
 // The resampler's inner loop: each output frame is a row of the filter's weights times a window
-// of input frames, both channels at once.
+// of input frames, each channel on its own.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,15 @@ struct ResamplePosition {
 enum class KernelPath { kBaseline, kWide, kBest };
 bool WideKernelAvailable();
 
-// Makes up to `limit` output frames from `frames` frames of interleaved stereo `input` (as
-// floats), as long as their windows lie inside it, and advances `at` past them. Rounds to
-// nearest and saturates to 16 bits.
-std::size_t ResampleRun(const ResamplerFilter& filter, const float* input, std::size_t frames,
-                        ResamplePosition& at, std::size_t limit, std::int16_t* out,
-                        KernelPath path = KernelPath::kBest);
+// Makes up to `limit` output frames (interleaved stereo) from `frames` frames of input, its
+// channels apart as floats in `left` and `right`, as long as their windows lie inside it, and
+// advances `at` past them. Rounds to nearest and saturates to 16 bits.
+std::size_t ResampleRun(const ResamplerFilter& filter, const float* left, const float* right,
+                        std::size_t frames, ResamplePosition& at, std::size_t limit,
+                        std::int16_t* out, KernelPath path = KernelPath::kBest);
 
-// The input as the loop takes it: `count` samples to floats.
-void SamplesToFloats(const std::int16_t* samples, std::size_t count, float* out);
+// The input as the loop takes it: `frames` frames of interleaved stereo to floats, the left
+// channel to `left` and the right to `right`.
+void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left, float* right);
 
 }  // namespace host

@@ -240,7 +240,9 @@ TEST(ResamplerTest, OvershootBeyondFullScaleSaturates) {
 TEST(ResamplerTest, WideAndBaselineLoopsGiveTheSameBits) {
   if (!WideKernelAvailable()) GTEST_SKIP() << "no AVX2 here";
   const std::vector<std::int16_t> noise = Noise(30'000);
-  const std::vector<float> in(noise.begin(), noise.end());
+  const std::size_t frames = noise.size() / 2;
+  std::vector<float> left(frames), right(frames);
+  SamplesToChannels(noise.data(), frames, left.data(), right.data());
   for (const Rates& r : kRates) {
     SCOPED_TRACE(::testing::Message() << r.in_rate << " -> " << r.out_rate);
     const ResamplerFilter filter(r.in_rate, r.out_rate);
@@ -249,8 +251,8 @@ TEST(ResamplerTest, WideAndBaselineLoopsGiveTheSameBits) {
     for (int p = 0; p < 2; ++p) {
       outs[p].resize(2 * 70'000);
       ResamplePosition at;
-      const std::size_t made =
-          ResampleRun(filter, in.data(), in.size() / 2, at, 70'000, outs[p].data(), paths[p]);
+      const std::size_t made = ResampleRun(filter, left.data(), right.data(), frames, at, 70'000,
+                                           outs[p].data(), paths[p]);
       outs[p].resize(2 * made);
     }
     EXPECT_GT(outs[0].size(), 20'000u);
