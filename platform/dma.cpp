@@ -43,6 +43,19 @@ std::uint32_t Dma::PhysicalAddress(int channel) const {
   return (page << 16) | c.current_address;
 }
 
+bool Dma::CountUnit(int channel) {
+  Channel& c = channel_[channel];
+  if (c.current_count-- != 0) return false;
+  controller_[channel / 4].terminal_count |= static_cast<std::uint8_t>(1u << (channel & 3));
+  if (c.mode & kModeAutoInit) {
+    c.current_address = c.base_address;
+    c.current_count = c.base_count;
+  } else {
+    c.masked = true;
+  }
+  return true;
+}
+
 Dma::Result Dma::Transfer(int channel, std::uint8_t* data, std::size_t max_units) {
   Result result;
   if (!CanTransfer(channel)) return result;
@@ -57,15 +70,8 @@ Dma::Result Dma::Transfer(int channel, std::uint8_t* data, std::size_t max_units
           CopyRun(channel, data + result.units * unit, max_units - result.units);
       if (moved == 0) break;
       result.units += moved;
-      if (c.current_count-- == 0) {  // the run's last unit reached terminal count
+      if (CountUnit(channel)) {  // the run's last unit reached terminal count
         result.terminal_count = true;
-        controller_[channel / 4].terminal_count |= static_cast<std::uint8_t>(1u << (channel & 3));
-        if (c.mode & kModeAutoInit) {
-          c.current_address = c.base_address;
-          c.current_count = c.base_count;
-        } else {
-          c.masked = true;
-        }
         return result;
       }
     }
@@ -82,15 +88,8 @@ Dma::Result Dma::Transfer(int channel, std::uint8_t* data, std::size_t max_units
     }
     ++result.units;
     c.current_address = static_cast<std::uint16_t>(c.current_address + (decrement ? -1 : 1));
-    if (c.current_count-- == 0) {
+    if (CountUnit(channel)) {
       result.terminal_count = true;
-      controller_[channel / 4].terminal_count |= static_cast<std::uint8_t>(1u << (channel & 3));
-      if (c.mode & kModeAutoInit) {
-        c.current_address = c.base_address;
-        c.current_count = c.base_count;
-      } else {
-        c.masked = true;
-      }
       break;
     }
   }

@@ -91,6 +91,9 @@ class Dma : public PortDevice {
   bool RereadIsSame(std::uint16_t port) const override;
 
  private:
+  // Counts one unit moved; true when it was the last (terminal count): the controller flags
+  // it and the channel starts again (auto-initialise) or masks itself.
+  bool CountUnit(int channel);
   struct Channel {
     std::uint16_t base_address = 0;
     std::uint16_t current_address = 0;
