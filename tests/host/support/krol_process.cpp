@@ -61,7 +61,18 @@ KrolProcess::KrolProcess(const std::vector<std::string>& args, const ProcessOpti
                                    0644);
   posix_spawn_file_actions_addopen(&actions, 2, err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  const int rc = posix_spawn(&pid_, KROL_EXE, &actions, nullptr, argv.data(), envp.data());
+  // A suite started from a background job inherits SIGINT ignored, which krol respects: the
+  // child gets the default handling back, so that the tests that interrupt it can.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&pid_, KROL_EXE, &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(std::string("cannot start krol: ") + std::strerror(rc));
 }
