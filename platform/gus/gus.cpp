@@ -150,6 +150,8 @@ std::uint8_t Gus::In8(std::uint16_t port) {
   return FramedIn8(offset);
 }
 
+// A data access when quiet: the framing less what cannot do anything (no DMA to catch up, no
+// voice request to see before it).
 [[gnu::noinline]] std::uint8_t Gus::QuietReadDataHigh() {
   if (ReachesMixer(kDataHigh, false)) RenderTo(machine_.Now());
   const auto value = static_cast<std::uint8_t>(ReadRegister(register_select_, true) >> 8);
@@ -194,32 +196,33 @@ void Gus::Out8(std::uint16_t port, std::uint8_t value) {
   const auto offset = static_cast<std::uint16_t>(port - config_.port);
   // Two of the three accesses of every register write only select what the third one reaches.
   if (Quiet()) {
-    switch (offset) {
-      case kVoiceSelect:
-        voice_select_ = value & 0x1F;
-        return;
-      case kRegisterSelect:
-        register_select_ = value;
-        data_low_ = 0;
-        return;
-      case kDataLow:
-        data_low_ = value;
-        return;
-      case kDataHigh:
-        QuietWriteDataHigh(value);
-        return;
-      default:
-        break;
-    }
+    if (WriteSelect(offset, value)) return;
+    if (offset == kDataHigh) return QuietWriteDataHigh(value);
   }
   FramedOut8(offset, value);
 }
 
 [[gnu::noinline]] void Gus::QuietWriteDataHigh(std::uint8_t value) {
-  // The framing less what cannot do anything: no DMA to catch up, no voice request to see.
   if (ReachesMixer(kDataHigh, true)) RenderTo(machine_.Now());
   WriteDataHigh(value);
   EndAccess();
+}
+
+bool Gus::WriteSelect(std::uint16_t offset, std::uint8_t value) {
+  switch (offset) {
+    case kVoiceSelect:
+      voice_select_ = value & 0x1F;
+      return true;
+    case kRegisterSelect:
+      register_select_ = value;
+      data_low_ = 0;
+      return true;
+    case kDataLow:
+      data_low_ = value;
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Gus::WriteDataHigh(std::uint8_t value) {
@@ -251,14 +254,9 @@ void Gus::WriteDataHigh(std::uint8_t value) {
       register_control_ = value;
       break;
     case kVoiceSelect:
-      voice_select_ = value & 0x1F;
-      break;
     case kRegisterSelect:
-      register_select_ = value;
-      data_low_ = 0;
-      break;
     case kDataLow:
-      data_low_ = value;
+      WriteSelect(offset, value);
       break;
     case kDataHigh:
       WriteDataHigh(value);

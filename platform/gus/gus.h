@@ -110,6 +110,9 @@ class Gus final : public PortDevice, public DmaDevice {
   // The accesses that need the framing, kept out of line so that the quiet ones stay small.
   std::uint8_t FramedIn8(std::uint16_t offset);
   void FramedOut8(std::uint16_t offset, std::uint8_t value);
+  // The writes that only select what a later access reaches (voice, register, the low byte of
+  // a 16-bit value); false, touching nothing, for any other port.
+  inline bool WriteSelect(std::uint16_t offset, std::uint8_t value);
   void QuietWriteDataHigh(std::uint8_t value);
   std::uint8_t QuietReadDataHigh();
   void WriteDataHigh(std::uint8_t value);

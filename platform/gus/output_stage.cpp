@@ -55,15 +55,18 @@ inline void StoreFrame(Pair y, std::int16_t* samples) {
   const std::int32_t pair = _mm_cvtsi128_si32(_mm_packs_epi32(whole, whole));
   std::memcpy(samples, &pair, 4);
 }
-// Four frames in one load and one store.
-inline void LoadBlock(const std::int16_t* samples, Pair (&x)[kBlock]) {
-  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+// Four frames of 16-bit words (left, right, ...) to their pairs.
+inline void WordsToBlock(__m128i words, Pair (&x)[kBlock]) {
   const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
   const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
   x[0] = {_mm_cvtepi32_pd(low)};
   x[1] = {_mm_cvtepi32_pd(_mm_srli_si128(low, 8))};
   x[2] = {_mm_cvtepi32_pd(high)};
   x[3] = {_mm_cvtepi32_pd(_mm_srli_si128(high, 8))};
+}
+// Four frames in one load and one store.
+inline void LoadBlock(const std::int16_t* samples, Pair (&x)[kBlock]) {
+  WordsToBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)), x);
 }
 // The mix's values in whole steps, saturated to 16 bits: a frame, four frames.
 inline Pair MixFrameAt(const std::int32_t* mix) {
@@ -73,15 +76,12 @@ inline Pair MixFrameAt(const std::int32_t* mix) {
   return {_mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16))};
 }
 inline void LoadMixBlock(const std::int32_t* mix, Pair (&x)[kBlock]) {
-  const __m128i words = _mm_packs_epi32(
-      _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix)), kMixFractionBits),
-      _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4)), kMixFractionBits));
-  const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
-  const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
-  x[0] = {_mm_cvtepi32_pd(low)};
-  x[1] = {_mm_cvtepi32_pd(_mm_srli_si128(low, 8))};
-  x[2] = {_mm_cvtepi32_pd(high)};
-  x[3] = {_mm_cvtepi32_pd(_mm_srli_si128(high, 8))};
+  WordsToBlock(
+      _mm_packs_epi32(
+          _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix)), kMixFractionBits),
+          _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4)),
+                         kMixFractionBits)),
+      x);
 }
 inline void StoreBlock(const Pair (&y)[kBlock], std::int16_t* samples) {
   const __m128i low = _mm_unpacklo_epi64(_mm_cvtpd_epi32(y[0].v), _mm_cvtpd_epi32(y[1].v));
