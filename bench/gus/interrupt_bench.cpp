@@ -5,31 +5,13 @@
 // "virtual_per_cpu" is virtual seconds per second of host CPU time.
 #include <benchmark/benchmark.h>
 
-#include "platform/dma.h"
-#include "platform/gus/gus.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
+#include "bench/gus/card_rig.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint16_t kBase = 0x220;
-
-struct TimedCard {
-  Machine m;
-  Pic pic{m};
-  Dma dma{m};
-  Gus gus{m, pic, dma, GusConfig{kBase, true}};
+struct TimedCard : CardRig {
   long interrupts = 0;
-
-  void Write8(std::uint8_t reg, std::uint8_t v) {
-    m.Out8(kBase + 0x103, reg);
-    m.Out8(kBase + 0x105, v);
-  }
-  std::uint8_t Read8(std::uint8_t reg) {
-    m.Out8(kBase + 0x103, reg);
-    return m.In8(kBase + 0x105);
-  }
 
   TimedCard() {
     gus.SetKeepOutput(false);

@@ -5,30 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dma.h"
-#include "platform/gus/gus.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
+#include "bench/gus/card_rig.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint16_t kBase = 0x220;
-
-struct Card {
-  Machine m;
-  Pic pic{m};
-  Dma dma{m};
-  Gus gus{m, pic, dma, GusConfig{kBase, true}};
-
-  void Write8(std::uint8_t reg, std::uint8_t v) {
-    m.Out8(kBase + 0x103, reg);
-    m.Out8(kBase + 0x105, v);
-  }
-  void Write16(std::uint8_t reg, std::uint16_t v) {
-    m.Out8(kBase + 0x103, reg);
-    m.Out16(kBase + 0x104, v);
-  }
+struct Card : CardRig {
   void Address(std::uint8_t reg, std::uint32_t position) {
     Write16(reg, static_cast<std::uint16_t>((position >> 16) & 0x1FFF));
     Write16(static_cast<std::uint8_t>(reg + 1), static_cast<std::uint16_t>(position));
