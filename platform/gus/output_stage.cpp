@@ -236,6 +236,11 @@ OutputBlockWeights OutputStage::WeightsFor() const {
     w.output_from_output[k] = kCoupling ? from_output.y[k] : 0;
     w.lowpass_from_input[k] = respond(k, 0, 0).l_last;
   }
+  for (int k = 0; k < 2 * kBlock; ++k) {
+    w.output_from_lowpass_sides[k] = w.output_from_lowpass[k / 2];
+    w.output_from_output_sides[k] = w.output_from_output[k / 2];
+    w.lowpass_from_input_sides[k] = w.lowpass_from_input[k / 2];
+  }
   w.lowpass_from_lowpass = from_lowpass.l_last;
   return w;
 }
