@@ -107,20 +107,31 @@ bool HasAvx2() {
 }
 #endif
 
-// Decided before main, so the mixer reads it without a first-use check.
+// Decided before main, so the mixer reads them without a first-use check.
 const bool kAvx2 = HasAvx2();
+const bool kAvx512 = kAvx2 && SteadyHasAvx512();
 
 }  // namespace
 
 template <bool k16>
 std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                         std::int32_t* mix, int frames, SideGains g) {
+  if (kAvx512) return RunSteadyAvx512<k16>(dram, position, delta, mix, frames, g);
   if (kAvx2) return RunSteadyAvx2<k16>(dram, position, delta, mix, frames, g);
   return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
 }
 
 bool SteadyPathAvailable(SteadyPath path) {
-  return path != SteadyPath::kAvx2 || kAvx2;
+  switch (path) {
+    case SteadyPath::kScalar:
+    case SteadyPath::kSse2:
+      return true;
+    case SteadyPath::kAvx2:
+      return kAvx2;
+    case SteadyPath::kAvx512:
+      return kAvx512;
+  }
+  return false;
 }
 
 template <bool k16>
@@ -133,6 +144,8 @@ std::uint32_t RunSteadyOn(SteadyPath path, const std::uint8_t* dram, std::uint32
       return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
     case SteadyPath::kAvx2:
       break;
+    case SteadyPath::kAvx512:
+      return RunSteadyAvx512<k16>(dram, position, delta, mix, frames, g);
   }
   return RunSteadyAvx2<k16>(dram, position, delta, mix, frames, g);
 }

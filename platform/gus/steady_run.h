@@ -14,6 +14,7 @@ enum class SteadyPath {
   kScalar,  // one frame at a time
   kSse2,    // four frames at a time, the points fetched one by one
   kAvx2,    // eight frames at a time, the points picked out of a 16-byte window by a shuffle
+  kAvx512,  // sixteen frames at a time, four such windows
 };
 
 // Adds `frames` frames from `position` on, advancing by `delta` (the step, negated when the
@@ -40,5 +41,11 @@ std::uint32_t RunSteadySse2(const std::uint8_t* dram, std::uint32_t position, st
 template <bool k16>
 std::uint32_t RunSteadyAvx2(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                             std::int32_t* mix, int frames, SideGains g);
+// Whole groups of sixteen frames the same way, the rest on the AVX2 path. Only where the
+// processor has AVX-512 (F and BW).
+bool SteadyHasAvx512();
+template <bool k16>
+std::uint32_t RunSteadyAvx512(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
+                              std::int32_t* mix, int frames, SideGains g);
 
 }  // namespace platform::gf1
