@@ -142,8 +142,8 @@ KROL_AVX inline void Finish(const Sums& s, const Weights& c, __m256d& l1, __m256
                    _mm_packs_epi32(_mm256_cvtpd_epi32(y01), _mm256_cvtpd_epi32(y23)));
 }
 
-// Three blocks in flight, as on the AVX-512 path: while one is finished, the next one's sums
-// are taken and the one after that is loaded.
+// Two blocks in flight: while one is summed and finished, the next one is loaded (a third, as
+// on the AVX-512 path, measured no faster here and spills registers).
 template <bool kLowpass, bool kCoupling, bool kFromMix>
 KROL_AVX int Blocks(const OutputBlockWeights& weights, OutputState& state, const std::int32_t* mix,
                     std::int16_t* samples, int frames) {
@@ -159,25 +159,15 @@ KROL_AVX int Blocks(const OutputBlockWeights& weights, OutputState& state, const
   __m256d y1 = BothHalves(_mm_loadu_pd(state.y1));
   Terms terms = TermsOf<kLowpass, kFromMix>(mix_at(0), at(0), before);
   before = terms.x23;
-  Sums sums = SumsOf<kLowpass, kCoupling>(terms, c);
   int b = 0;
-  if (blocks > 1) {
-    terms = TermsOf<kLowpass, kFromMix>(mix_at(1), at(1), before);
+  for (; b + 1 < blocks; ++b) {
+    const Sums sums = SumsOf<kLowpass, kCoupling>(terms, c);
+    // In place the block read is the one after the one written.
+    terms = TermsOf<kLowpass, kFromMix>(mix_at(b + 1), at(b + 1), before);
     before = terms.x23;
-    for (; b + 2 < blocks; ++b) {
-      const Sums next = SumsOf<kLowpass, kCoupling>(terms, c);
-      // In place the block read is two after the one written.
-      terms = TermsOf<kLowpass, kFromMix>(mix_at(b + 2), at(b + 2), before);
-      before = terms.x23;
-      Finish<kLowpass, kCoupling>(sums, c, l1, y1, at(b));
-      sums = next;
-    }
-    const Sums next = SumsOf<kLowpass, kCoupling>(terms, c);
     Finish<kLowpass, kCoupling>(sums, c, l1, y1, at(b));
-    sums = next;
-    ++b;
   }
-  Finish<kLowpass, kCoupling>(sums, c, l1, y1, at(b));
+  Finish<kLowpass, kCoupling>(SumsOf<kLowpass, kCoupling>(terms, c), c, l1, y1, at(b));
 
   const __m128d last = _mm256_extractf128_pd(before, 1);
   _mm_storeu_pd(state.x1, last);
