@@ -121,6 +121,26 @@ std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::u
   return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
 }
 
+void FillMix(std::int32_t* mix, std::int32_t left, std::int32_t right, int frames) {
+  if (kAvx512) {
+    FillMixAvx512(mix, left, right, frames);
+    return;
+  }
+#if defined(__SSE2__)
+  // Whole registers of two frames, four frames a turn.
+  const __m128i pair = _mm_set_epi32(right, left, right, left);
+  for (int i = 0; i < frames; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 4), pair);
+  }
+#else
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
+#endif
+}
+
 bool SteadyPathAvailable(SteadyPath path) {
   switch (path) {
     case SteadyPath::kScalar:

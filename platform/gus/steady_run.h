@@ -23,6 +23,12 @@ template <bool k16>
 std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                         std::int32_t* mix, int frames, SideGains g);
 
+// Sets every frame of `mix` to (left, right), the held voices' sum that the moving ones are
+// then added to, in whole stores of up to eight frames: `mix` has room up to the next multiple
+// of eight frames. The stores line up with the widest path's loads, so those take the values
+// straight from them.
+void FillMix(std::int32_t* mix, std::int32_t left, std::int32_t right, int frames);
+
 // The same on a chosen path, for the tests that hold the paths to each other.
 bool SteadyPathAvailable(SteadyPath path);
 template <bool k16>
@@ -44,6 +50,7 @@ std::uint32_t RunSteadyAvx2(const std::uint8_t* dram, std::uint32_t position, st
 // Whole groups of sixteen frames the same way, the rest on the AVX2 path. Only where the
 // processor has AVX-512 (F and BW).
 bool SteadyHasAvx512();
+void FillMixAvx512(std::int32_t* mix, std::int32_t left, std::int32_t right, int frames);
 template <bool k16>
 std::uint32_t RunSteadyAvx512(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                               std::int32_t* mix, int frames, SideGains g);

@@ -95,6 +95,13 @@ bool SteadyHasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
+KROL_AVX512 void FillMixAvx512(std::int32_t* mix, std::int32_t left, std::int32_t right,
+                               int frames) {
+  const __m512i pair = _mm512_set1_epi64(static_cast<long long>(
+      (std::uint64_t{static_cast<std::uint32_t>(right)} << 32) | static_cast<std::uint32_t>(left)));
+  for (int i = 0; i < frames; i += 8) _mm512_storeu_si512(mix + 2 * i, pair);
+}
+
 template <bool k16>
 std::uint32_t RunSteadyAvx512(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                               std::int32_t* mix, int frames, SideGains g) {
@@ -117,6 +124,14 @@ namespace platform::gf1 {
 
 bool SteadyHasAvx512() {
   return false;
+}
+
+// Never chosen here either.
+void FillMixAvx512(std::int32_t* mix, std::int32_t left, std::int32_t right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
 }
 
 // Never chosen here: SteadyHasAvx512 says no.
