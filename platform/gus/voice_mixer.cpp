@@ -164,7 +164,7 @@ SideGains GainsFor(const Voice& v) {
 }
 
 HeldOutput HeldOutputOf(const Voice& v, const std::uint8_t* dram) {
-  // Level 0 is silence whatever the point (most of a card's idle voices rest there).
+  // Level 0 is silence whatever the point, which then need not be fetched.
   if (v.volume == 0) return HeldOutput{};
   const SideGains g = GainsFor(v);
   const std::int32_t s =
