@@ -172,6 +172,9 @@ bool OutputPathAvailable(OutputPath path) {
 
 namespace {
 
+// The widest path is the fastest where measured, also on AMD cores (full-width 512-bit units):
+// from the mix in the card's 35-frame pieces about 1.3 ns a frame on AVX-512, 1.5 on AVX, 2.1
+// on the pairs.
 OutputPath FastestPath() {
   if (OutputStageHasAvx512()) return OutputPath::kAvx512;
   if (OutputStageHasAvx()) return OutputPath::kAvx;
