@@ -1,5 +1,6 @@
-// The analog output stage's speed on its own, in the blocks the card renders (35 frames between
-// the player's interrupts at 44,100 Hz) and in long ones.
+// The analog output stage's speed on its own, on each of its paths, from 16-bit samples and
+// from the card's 32-bit mix, in the blocks the card renders (35 frames between the player's
+// interrupts at 44,100 Hz) and in long ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,37 +8,90 @@
 #include <vector>
 
 #include "platform/gus/output_stage.h"
+#include "platform/gus/voice_mixer.h"
 
 namespace platform::gf1 {
 namespace {
 
-void BM_OutputStage(benchmark::State& state) {
-  const int block = static_cast<int>(state.range(0));
-  OutputStage stage(true, true);
-  stage.SetRate(44'100);
-  std::vector<std::int16_t> samples(2 * 44'100);
+constexpr int kFrames = 44'100;
+
+std::vector<std::int16_t> Noise() {
+  std::vector<std::int16_t> samples(2 * kFrames);
   std::uint32_t noise = 1;
   for (std::int16_t& s : samples) {
     noise = noise * 1664525u + 1013904223u;
     s = static_cast<std::int16_t>(noise >> 18);
   }
-  const std::vector<std::int16_t> input = samples;
-  const int frames = static_cast<int>(samples.size() / 2);
+  return samples;
+}
+
+void SetCounters(benchmark::State& state) {
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Args: the path (OutputPath's value), the block length.
+void BM_OutputStage(benchmark::State& state) {
+  const auto path = static_cast<OutputPath>(state.range(0));
+  if (!OutputPathAvailable(path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  const int block = static_cast<int>(state.range(1));
+  OutputStage stage(true, true);
+  stage.UsePath(path);
+  stage.SetRate(44'100);
+  const std::vector<std::int16_t> input = Noise();
+  std::vector<std::int16_t> samples = input;
   for (auto _ : state) {
     state.PauseTiming();
     samples = input;
     state.ResumeTiming();
-    for (int done = 0; done < frames; done += block) {
-      stage.Process(samples.data() + 2 * done, std::min(block, frames - done));
+    for (int done = 0; done < kFrames; done += block) {
+      stage.Process(samples.data() + 2 * done, std::min(block, kFrames - done));
     }
     benchmark::DoNotOptimize(samples.data());
   }
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetCounters(state);
 }
 
-BENCHMARK(BM_OutputStage)->ArgName("block")->Arg(35)->Arg(256)->Unit(benchmark::kMicrosecond);
+// As the card runs it: the mix in, the samples out.
+void BM_OutputStageFromMix(benchmark::State& state) {
+  const auto path = static_cast<OutputPath>(state.range(0));
+  if (!OutputPathAvailable(path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  const int block = static_cast<int>(state.range(1));
+  OutputStage stage(true, true);
+  stage.UsePath(path);
+  stage.SetRate(44'100);
+  const std::vector<std::int16_t> noise = Noise();
+  std::vector<std::int32_t> mix(noise.size());
+  for (std::size_t i = 0; i < mix.size(); ++i) mix[i] = noise[i] * (1 << kMixFractionBits);
+  std::vector<std::int16_t> out(noise.size());
+  for (auto _ : state) {
+    for (int done = 0; done < kFrames; done += block) {
+      stage.ProcessMix(mix.data() + 2 * done, out.data() + 2 * done,
+                       std::min(block, kFrames - done));
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  SetCounters(state);
+}
+
+void Paths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"path", "block"});
+  for (const OutputPath path : {OutputPath::kPairs, OutputPath::kAvx, OutputPath::kAvx512}) {
+    for (const int block : {35, 256}) b->Args({static_cast<int>(path), block});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_OutputStage)->Apply(Paths);
+BENCHMARK(BM_OutputStageFromMix)->Apply(Paths);
 
 }  // namespace
 }  // namespace platform::gf1

@@ -1,12 +1,9 @@
 // The mixer: all active voices summed frame by frame as the virtual clock passes.
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/gus/frame_clock.h"
 #include "platform/gus/gus.h"
+#include "platform/gus/steady_run.h"
 #include "platform/gus/voice_mixer.h"
 
 namespace platform {
@@ -96,22 +93,9 @@ void Gus::MixBlock(int frames) {
 }
 
 void Gus::FillBlock(std::int32_t left, std::int32_t right, int frames) {
-  std::int32_t* mix = mix_.data();
-#if defined(__SSE2__)
-  // Whole registers of two frames, four frames a turn, up to the four that hold the last one:
-  // the buffer has room for a whole block, a multiple of four frames.
-  static_assert(kBlockFrames % 4 == 0);
-  const __m128i pair = _mm_set_epi32(right, left, right, left);
-  for (int i = 0; i < frames; i += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 4), pair);
-  }
-#else
-  for (int i = 0; i < frames; ++i) {
-    mix[2 * i] = left;
-    mix[2 * i + 1] = right;
-  }
-#endif
+  // The buffer has room for a whole block, a multiple of eight frames.
+  static_assert(kBlockFrames % 8 == 0);
+  FillMix(mix_.data(), left, right, frames);
 }
 
 void Gus::RescheduleVoiceIrq() {

@@ -41,6 +41,11 @@ struct OutputBlockWeights {
   double output_from_output[kOutputLookAhead];   // y[k] from y[-1]
   double lowpass_from_input[kOutputLookAhead];   // l[last] from w[j], by j
   double lowpass_from_lowpass = 0;               // l[last] from l[-1]
+  // The per-frame ones again with each weight twice, once for each side, frame after frame:
+  // the wide paths load them as they are instead of building them on every call.
+  alignas(64) double output_from_lowpass_sides[2 * kOutputLookAhead];
+  alignas(64) double output_from_output_sides[2 * kOutputLookAhead];
+  alignas(64) double lowpass_from_input_sides[2 * kOutputLookAhead];
 };
 
 // Per side: the last input, the low-pass's last output (the last input without the low-pass),

@@ -1,13 +1,16 @@
 // Two frames in one register, (left, right) of frame k in the low half and of frame k + 1 in
 // the high half, so a block of four is two registers. Every output sums the same products in
-// the same order as the one-frame-a-register path (where a frame has fewer inputs before it
-// in the block, a zero weight stands in, and adding a zero product changes no sum), so both
-// give the same bits.
+// the same order as the one-frame-a-register path, so both give the same bits: frame k takes
+// w[0] to w[k] in that order, from the block's inputs moved up by k - j frames, where a frame
+// moved in from before the block stands with a zero weight (adding a zero product changes no
+// sum).
 #include "platform/gus/output_stage_paths.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 
 #include <immintrin.h>
+
+#define KROL_AVX __attribute__((target("avx")))
 
 namespace platform::gf1 {
 
@@ -15,96 +18,162 @@ namespace {
 
 constexpr int kBlock = kOutputLookAhead;
 
-__attribute__((target("avx"))) inline __m256d Halves(double low, double high) {
+KROL_AVX inline __m256d Halves(double low, double high) {
   return _mm256_setr_pd(low, low, high, high);
 }
-__attribute__((target("avx"))) inline __m256d BothHalves(__m128d pair) {
+KROL_AVX inline __m256d BothHalves(__m128d pair) {
   return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair), pair, 1);
 }
-__attribute__((target("avx"))) inline __m256d Low(__m256d v) {
-  return _mm256_permute2f128_pd(v, v, 0x00);
-}
-__attribute__((target("avx"))) inline __m256d High(__m256d v) {
+KROL_AVX inline __m256d High(__m256d v) {
   return _mm256_permute2f128_pd(v, v, 0x11);
 }
-
-// Four frames of the mix in whole steps, saturated to 16 bits.
-__attribute__((target("avx"))) inline __m128i MixWords(const std::int32_t* mix) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 4));
-  return _mm_packs_epi32(_mm_srai_epi32(low, kMixFractionBits),
-                         _mm_srai_epi32(high, kMixFractionBits));
+// The high half of `low` and the low half of `high`: two frames moved up by one.
+KROL_AVX inline __m256d Between(__m256d low, __m256d high) {
+  return _mm256_permute2f128_pd(low, high, 0x21);
 }
 
-template <bool kLowpass, bool kCoupling, bool kFromMix>
-__attribute__((target("avx"))) int Blocks(const OutputBlockWeights& weights, OutputState& state,
-                                          const std::int32_t* mix, std::int16_t* samples,
-                                          int frames) {
-  const double* h = weights.output_from_input;
-  const double* q = weights.output_from_lowpass;
-  const double* p = weights.output_from_output;
-  const double* lw = weights.lowpass_from_input;
-  // Frames 0, 1 from w[0], w[1]; frames 2, 3 from w[0] to w[3].
-  const __m256d h01_0 = Halves(h[0], h[1]), h01_1 = Halves(0, h[0]);
-  const __m256d h23_0 = Halves(h[2], h[3]), h23_1 = Halves(h[1], h[2]);
-  const __m256d h23_2 = Halves(h[0], h[1]), h23_3 = Halves(0, h[0]);
-  const __m256d q01 = Halves(q[0], q[1]), q23 = Halves(q[2], q[3]);
-  const __m256d p01 = Halves(p[0], p[1]), p23 = Halves(p[2], p[3]);
-  const __m256d lw01 = Halves(lw[0], lw[1]), lw23 = Halves(lw[2], lw[3]);
-  const __m128d lowpass_from_lowpass = _mm_set1_pd(weights.lowpass_from_lowpass);
+// Two frames of the mix in whole steps, saturated to 16 bits.
+KROL_AVX inline __m256d MixFrames(const std::int32_t* mix) {
+  const __m128i steps =
+      _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mix)), kMixFractionBits);
+  return _mm256_cvtepi32_pd(
+      _mm_min_epi32(_mm_max_epi32(steps, _mm_set1_epi32(-32768)), _mm_set1_epi32(32767)));
+}
+KROL_AVX inline __m256d SampleFrames(const std::int16_t* samples) {
+  return _mm256_cvtepi32_pd(
+      _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples))));
+}
 
-  // The input before the block in the high half.
+template <bool kLowpass>
+KROL_AVX inline __m256d Pairs(__m256d frames, __m256d before) {
+  return kLowpass ? _mm256_add_pd(frames, before) : _mm256_sub_pd(frames, before);
+}
+
+// The weights in registers, frames 0, 1 and 2, 3.
+struct Weights {
+  __m256d y01_from_w_1, y01_from_w;                              // w moved up by 1, w
+  __m256d y23_from_w_3, y23_from_w_2, y23_from_w_1, y23_from_w;  // by 3, 2, 1, w
+  __m256d q01, q23, p01, p23, lw01, lw23;
+  __m128d lowpass_l1;
+};
+
+KROL_AVX inline Weights WeightsIn(const OutputBlockWeights& weights) {
+  const double* h = weights.output_from_input;
+  return {Halves(0, h[1]),
+          _mm256_set1_pd(h[0]),
+          Halves(0, h[3]),
+          _mm256_set1_pd(h[2]),
+          _mm256_set1_pd(h[1]),
+          _mm256_set1_pd(h[0]),
+          _mm256_loadu_pd(weights.output_from_lowpass_sides),
+          _mm256_loadu_pd(weights.output_from_lowpass_sides + 4),
+          _mm256_loadu_pd(weights.output_from_output_sides),
+          _mm256_loadu_pd(weights.output_from_output_sides + 4),
+          _mm256_loadu_pd(weights.lowpass_from_input_sides),
+          _mm256_loadu_pd(weights.lowpass_from_input_sides + 4),
+          _mm_set1_pd(weights.lowpass_from_lowpass)};
+}
+
+// A block's frames and its input terms: w, and w moved up by one frame, for frames 0, 1 and
+// 2, 3 (w moved up by two is w01, by three the same as by one for frames 0, 1).
+struct Terms {
+  __m256d x01, x23, w01, w23, w_1_01, w_1_23;
+};
+
+template <bool kLowpass, bool kFromMix>
+KROL_AVX inline Terms TermsOf(const std::int32_t* mix, const std::int16_t* samples,
+                              __m256d before23) {
+  Terms t;
+  t.x01 = kFromMix ? MixFrames(mix) : SampleFrames(samples);
+  t.x23 = kFromMix ? MixFrames(mix + 4) : SampleFrames(samples + 4);
+  const __m256d x_1_01 = Between(before23, t.x01), x_1_23 = Between(t.x01, t.x23);
+  t.w01 = Pairs<kLowpass>(t.x01, x_1_01);
+  t.w23 = Pairs<kLowpass>(t.x23, x_1_23);
+  t.w_1_01 = Pairs<kLowpass>(x_1_01, before23);  // the frame before the block, then frame 0
+  t.w_1_23 = Pairs<kLowpass>(x_1_23, t.x01);
+  return t;
+}
+
+// What a block takes from its inputs alone: the outputs' sums before the state comes in, and
+// with both filters the low-pass state's.
+struct Sums {
+  __m256d y01, y23;
+  __m128d lowpass;
+};
+
+template <bool kLowpass, bool kCoupling>
+KROL_AVX inline Sums SumsOf(const Terms& t, const Weights& c) {
+  Sums s;
+  s.y01 =
+      _mm256_add_pd(_mm256_mul_pd(c.y01_from_w_1, t.w_1_01), _mm256_mul_pd(c.y01_from_w, t.w01));
+  __m256d y23 =
+      _mm256_add_pd(_mm256_mul_pd(c.y23_from_w_3, t.w_1_01), _mm256_mul_pd(c.y23_from_w_2, t.w01));
+  y23 = _mm256_add_pd(y23, _mm256_mul_pd(c.y23_from_w_1, t.w_1_23));
+  s.y23 = _mm256_add_pd(y23, _mm256_mul_pd(c.y23_from_w, t.w23));
+  if constexpr (kLowpass && kCoupling) {
+    // (even frames | odd frames), then the two added.
+    const __m256d parts = _mm256_add_pd(_mm256_mul_pd(c.lw01, t.w01), _mm256_mul_pd(c.lw23, t.w23));
+    s.lowpass = _mm_add_pd(_mm256_castpd256_pd128(parts), _mm256_extractf128_pd(parts, 1));
+  }
+  return s;
+}
+
+// The state comes in last, and the block's outputs go out.
+template <bool kLowpass, bool kCoupling>
+KROL_AVX inline void Finish(const Sums& s, const Weights& c, __m256d& l1, __m256d& y1,
+                            std::int16_t* out) {
+  __m256d y01 = s.y01, y23 = s.y23;
+  if constexpr (kLowpass) {
+    y01 = _mm256_add_pd(y01, _mm256_mul_pd(c.q01, l1));
+    y23 = _mm256_add_pd(y23, _mm256_mul_pd(c.q23, l1));
+  }
+  if constexpr (kCoupling) {
+    y01 = _mm256_add_pd(y01, _mm256_mul_pd(c.p01, y1));
+    y23 = _mm256_add_pd(y23, _mm256_mul_pd(c.p23, y1));
+  }
+  if constexpr (kLowpass && kCoupling) {
+    l1 = BothHalves(_mm_add_pd(s.lowpass, _mm_mul_pd(c.lowpass_l1, _mm256_castpd256_pd128(l1))));
+  } else if constexpr (kLowpass) {
+    l1 = High(y23);
+  }
+  if constexpr (kCoupling) y1 = High(y23);
+  // Rounded to nearest (the default rounding mode), saturated by the pack.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_packs_epi32(_mm256_cvtpd_epi32(y01), _mm256_cvtpd_epi32(y23)));
+}
+
+// Two blocks in flight: while one is summed and finished, the next one is loaded (a third, as
+// on the AVX-512 path, measured no faster here and spills registers).
+template <bool kLowpass, bool kCoupling, bool kFromMix>
+KROL_AVX int Blocks(const OutputBlockWeights& weights, OutputState& state, const std::int32_t* mix,
+                    std::int16_t* samples, int frames) {
+  const int blocks = frames / kBlock;
+  if (blocks == 0) return 0;
+  const Weights c = WeightsIn(weights);
+  const auto mix_at = [mix](int block) { return kFromMix ? mix + 2 * kBlock * block : nullptr; };
+  const auto at = [samples](int block) { return samples + 2 * kBlock * block; };
+
+  // The input before the block in the high half; the state in both.
   __m256d before = BothHalves(_mm_loadu_pd(kLowpass ? state.x1 : state.l1));
   __m256d l1 = BothHalves(_mm_loadu_pd(state.l1));
   __m256d y1 = BothHalves(_mm_loadu_pd(state.y1));
-  int i = 0;
-  for (; i + kBlock <= frames; i += kBlock) {
-    const __m128i words = kFromMix
-                              ? MixWords(mix + 2 * i)
-                              : _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
-    const __m256d x01 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
-    const __m256d x23 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16));
-    const __m256d x_01 = _mm256_permute2f128_pd(before, x01, 0x21);  // frames -1, 0
-    const __m256d x12 = _mm256_permute2f128_pd(x01, x23, 0x21);
-    const __m256d w01 = kLowpass ? _mm256_add_pd(x01, x_01) : _mm256_sub_pd(x01, x_01);
-    const __m256d w23 = kLowpass ? _mm256_add_pd(x23, x12) : _mm256_sub_pd(x23, x12);
-    const __m256d w0 = Low(w01), w1 = High(w01), w2 = Low(w23), w3 = High(w23);
+  Terms terms = TermsOf<kLowpass, kFromMix>(mix_at(0), at(0), before);
+  before = terms.x23;
+  int b = 0;
+  for (; b + 1 < blocks; ++b) {
+    const Sums sums = SumsOf<kLowpass, kCoupling>(terms, c);
+    // In place the block read is the one after the one written.
+    terms = TermsOf<kLowpass, kFromMix>(mix_at(b + 1), at(b + 1), before);
+    before = terms.x23;
+    Finish<kLowpass, kCoupling>(sums, c, l1, y1, at(b));
+  }
+  Finish<kLowpass, kCoupling>(SumsOf<kLowpass, kCoupling>(terms, c), c, l1, y1, at(b));
 
-    __m256d y01 = _mm256_add_pd(_mm256_mul_pd(h01_0, w0), _mm256_mul_pd(h01_1, w1));
-    __m256d y23 = _mm256_add_pd(_mm256_mul_pd(h23_0, w0), _mm256_mul_pd(h23_1, w1));
-    y23 = _mm256_add_pd(y23, _mm256_mul_pd(h23_2, w2));
-    y23 = _mm256_add_pd(y23, _mm256_mul_pd(h23_3, w3));
-    if constexpr (kLowpass) {
-      y01 = _mm256_add_pd(y01, _mm256_mul_pd(q01, l1));
-      y23 = _mm256_add_pd(y23, _mm256_mul_pd(q23, l1));
-    }
-    if constexpr (kCoupling) {
-      y01 = _mm256_add_pd(y01, _mm256_mul_pd(p01, y1));
-      y23 = _mm256_add_pd(y23, _mm256_mul_pd(p23, y1));
-    }
-    if constexpr (kLowpass && kCoupling) {
-      // (even frames | odd frames), then the two added.
-      const __m256d parts = _mm256_add_pd(_mm256_mul_pd(lw01, w01), _mm256_mul_pd(lw23, w23));
-      const __m128d sum =
-          _mm_add_pd(_mm256_castpd256_pd128(parts), _mm256_extractf128_pd(parts, 1));
-      l1 =
-          BothHalves(_mm_add_pd(sum, _mm_mul_pd(lowpass_from_lowpass, _mm256_castpd256_pd128(l1))));
-    } else if constexpr (kLowpass) {
-      l1 = High(y23);
-    }
-    if constexpr (kCoupling) y1 = High(y23);
-    before = x23;
-    // Rounded to nearest (the default rounding mode), saturated by the pack.
-    const __m128i whole = _mm_packs_epi32(_mm256_cvtpd_epi32(y01), _mm256_cvtpd_epi32(y23));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 2 * i), whole);
-  }
-  if (i > 0) {
-    const __m128d last = _mm256_extractf128_pd(before, 1);
-    _mm_storeu_pd(state.x1, last);
-    _mm_storeu_pd(state.l1, kLowpass ? _mm256_castpd256_pd128(l1) : last);
-    if constexpr (kCoupling) _mm_storeu_pd(state.y1, _mm256_castpd256_pd128(y1));
-  }
-  return i;
+  const __m128d last = _mm256_extractf128_pd(before, 1);
+  _mm_storeu_pd(state.x1, last);
+  _mm_storeu_pd(state.l1, kLowpass ? _mm256_castpd256_pd128(l1) : last);
+  if constexpr (kCoupling) _mm_storeu_pd(state.y1, _mm256_castpd256_pd128(y1));
+  return blocks * kBlock;
 }
 
 }  // namespace

@@ -107,20 +107,51 @@ bool HasAvx2() {
 }
 #endif
 
-// Decided before main, so the mixer reads it without a first-use check.
+// Decided before main, so the mixer reads them without a first-use check.
 const bool kAvx2 = HasAvx2();
+const bool kAvx512 = kAvx2 && SteadyHasAvx512();
 
 }  // namespace
 
 template <bool k16>
 std::uint32_t RunSteady(const std::uint8_t* dram, std::uint32_t position, std::uint32_t delta,
                         std::int32_t* mix, int frames, SideGains g) {
+  if (kAvx512) return RunSteadyAvx512<k16>(dram, position, delta, mix, frames, g);
   if (kAvx2) return RunSteadyAvx2<k16>(dram, position, delta, mix, frames, g);
   return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
 }
 
+void FillMix(std::int32_t* mix, std::int32_t left, std::int32_t right, int frames) {
+  if (kAvx512) {
+    FillMixAvx512(mix, left, right, frames);
+    return;
+  }
+#if defined(__SSE2__)
+  // Whole registers of two frames, four frames a turn.
+  const __m128i pair = _mm_set_epi32(right, left, right, left);
+  for (int i = 0; i < frames; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i), pair);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mix + 2 * i + 4), pair);
+  }
+#else
+  for (int i = 0; i < frames; ++i) {
+    mix[2 * i] = left;
+    mix[2 * i + 1] = right;
+  }
+#endif
+}
+
 bool SteadyPathAvailable(SteadyPath path) {
-  return path != SteadyPath::kAvx2 || kAvx2;
+  switch (path) {
+    case SteadyPath::kScalar:
+    case SteadyPath::kSse2:
+      return true;
+    case SteadyPath::kAvx2:
+      return kAvx2;
+    case SteadyPath::kAvx512:
+      return kAvx512;
+  }
+  return false;
 }
 
 template <bool k16>
@@ -133,6 +164,8 @@ std::uint32_t RunSteadyOn(SteadyPath path, const std::uint8_t* dram, std::uint32
       return RunSteadySse2<k16>(dram, position, delta, mix, frames, g);
     case SteadyPath::kAvx2:
       break;
+    case SteadyPath::kAvx512:
+      return RunSteadyAvx512<k16>(dram, position, delta, mix, frames, g);
   }
   return RunSteadyAvx2<k16>(dram, position, delta, mix, frames, g);
 }

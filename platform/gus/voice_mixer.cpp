@@ -164,13 +164,19 @@ SideGains GainsFor(const Voice& v) {
 }
 
 HeldOutput HeldOutputOf(const Voice& v, const std::uint8_t* dram) {
+  // Level 0 is silence whatever the point, which then need not be fetched.
+  if (v.volume == 0) return HeldOutput{};
   const SideGains g = GainsFor(v);
   const std::int32_t s =
       (v.control & kVoice16Bit) ? Point<true>(dram, v.position) : Point<false>(dram, v.position);
   return HeldOutput{Scale(s, g.left), Scale(s, g.right)};
 }
 
-std::uint64_t FramesToBoundary(const Voice& v) {
+namespace {
+
+// FramesToBoundary when it is at most `limit`, otherwise some count above `limit`: the
+// division is left out where the boundary lies beyond.
+std::uint64_t FramesToBoundaryWithin(const Voice& v, std::uint64_t limit) {
   const std::uint64_t step = v.Step();
   const bool forward = !(v.control & kVoiceBackward);
   std::int64_t distance;
@@ -185,7 +191,14 @@ std::uint64_t FramesToBoundary(const Voice& v) {
   // distance <= 2^29 and step < 2^15: a 32-bit division does.
   const auto d = static_cast<std::uint32_t>(distance);
   const auto s = static_cast<std::uint32_t>(step);
+  if (d > limit * s) return kNever;  // more than `limit` steps away
   return (d - 1) / s + 1;
+}
+
+}  // namespace
+
+std::uint64_t FramesToBoundary(const Voice& v) {
+  return FramesToBoundaryWithin(v, std::uint64_t{1} << 29);  // as far as any distance goes
 }
 
 std::uint64_t FramesToRampLimit(const Voice& v) {
@@ -224,7 +237,7 @@ bool MixVoice(Voice& v, const std::uint8_t* dram, std::int32_t* mix, int frames)
     int segment = frames - done;
     std::uint64_t to_boundary = kNever;
     if (moving) {
-      to_boundary = FramesToBoundary(v);
+      to_boundary = FramesToBoundaryWithin(v, static_cast<std::uint64_t>(segment));
       if (to_boundary < static_cast<std::uint64_t>(segment))
         segment = static_cast<int>(to_boundary);
     }

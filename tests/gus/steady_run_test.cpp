@@ -22,7 +22,7 @@ TEST(SteadyRun, EveryPathAddsWhatThePlainOneAdds) {
   // Where a run starts: anywhere, near the top of memory or of a 16-bit stretch (word address
   // 1FFFFh and its like), near the bottom.
   const std::uint32_t kPlaces[] = {0, 0xFFFF0, 0x1FFF8, 0x3FFF8, 0xDFFF8, 0xFFFF8, 0x8};
-  for (const SteadyPath path : {SteadyPath::kSse2, SteadyPath::kAvx2}) {
+  for (const SteadyPath path : {SteadyPath::kSse2, SteadyPath::kAvx2, SteadyPath::kAvx512}) {
     if (!SteadyPathAvailable(path)) continue;
     SCOPED_TRACE(::testing::Message() << "path " << static_cast<int>(path));
     for (int run = 0; run < 20'000; ++run) {
