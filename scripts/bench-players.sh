@@ -10,7 +10,9 @@
 # usage: scripts/bench-players.sh [RATE...]        (default: 44100 48000)
 # environment: KROL_BUILD_DIR (default build/), BENCH_RUNS (default 5), BENCH_MODULES (a
 # space-separated list of module files to take instead of the default set), BENCH_BASELINE (another
-# krolplay program, an earlier build, measured in the same run as column "baseline")
+# krolplay program, an earlier build, measured in the same run as column "baseline"), BENCH_CPU
+# (the processor every render is pinned to, default the last one this shell may use; "none" leaves
+# them unpinned)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KROL_BUILD_DIR:-$root/build}
@@ -92,15 +94,27 @@ players=(krolplay)
 command -v xmp >/dev/null && players+=(xmp)
 command -v openmpt123 >/dev/null && players+=(openmpt123)
 
+# Every render runs on one processor: on a shared machine a process that moves between cores, or
+# meets other work on them, varies by more than the differences measured here.
+pin=()
+cpu=${BENCH_CPU:-}
+if [ "$cpu" != none ] && command -v taskset >/dev/null; then
+  if [ -z "$cpu" ]; then
+    # The last processor of this shell's affinity list, e.g. "0-3,8-11" gives 11.
+    cpu=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')
+  fi
+  pin=(taskset -c "$cpu")
+fi
+
 # Renders `module` at `rate` with `player` into $work/out.wav.
 render() {
   local player=$1 rate=$2 module=$3 out=$work/out.wav
   rm -f "$out"
   case $player in
-    krolplay) "$krolplay" --render "$out" --rate "$rate" "$module" ;;
-    baseline) "$BENCH_BASELINE" --render "$out" --rate "$rate" "$module" ;;
-    xmp) xmp --norc --nocmd -q -f "$rate" -o "$out" "$module" ;;
-    openmpt123) openmpt123 -q --batch --no-float --samplerate "$rate" --force -o "$out" "$module" ;;
+    krolplay) "${pin[@]}" "$krolplay" --render "$out" --rate "$rate" "$module" ;;
+    baseline) "${pin[@]}" "$BENCH_BASELINE" --render "$out" --rate "$rate" "$module" ;;
+    xmp) "${pin[@]}" xmp --norc --nocmd -q -f "$rate" -o "$out" "$module" ;;
+    openmpt123) "${pin[@]}" openmpt123 -q --batch --no-float --samplerate "$rate" --force -o "$out" "$module" ;;
   esac >/dev/null 2>&1
 }
 
