@@ -134,7 +134,14 @@ class Machine {
   // ---- Clock and scheduler ----
   VirtualTime Now() const { return now_; }
   // Lets `duration` of virtual time pass, running every event that falls due on the way.
-  void Advance(VirtualTime duration) { AdvanceTo(now_ + duration); }
+  void Advance(VirtualTime duration) {
+    const VirtualTime target = now_ + duration;
+    if (next_event_ > target) {  // the common case: nothing falls due
+      now_ = target;
+      return;
+    }
+    RunEventsUntil(target);
+  }
   void AdvanceTo(VirtualTime target) {
     if (next_event_ > target) {  // the common case: nothing falls due
       if (now_ < target) now_ = target;
@@ -236,15 +243,27 @@ class Machine {
     std::function<void()>* callback = nullptr;
     VirtualTime at = 0;
     bool scheduled = false;
+    // Neighbours in the queue of scheduled slots, or -1.
+    EventId prev = -1;
+    EventId next = -1;
   };
   struct Handler {
     std::string name;
     // On the heap, so that a handler replaced while it runs stays where it is.
     std::unique_ptr<InterruptHandler> fn;
+    // The plain function `fn` holds, if it holds one: called without the wrapper's indirection.
+    void (*plain)(Regs&) = nullptr;
   };
 
   void RunEventsUntil(VirtualTime target);
-  void RecomputeNextEvent();
+  // The queue of scheduled slots, in the order they fall due: by time, ties by the slot
+  // registered first. A periodic device puts its slot back near the front, so keeping the
+  // queue sorted costs a step or two where finding the earliest would scan every slot.
+  bool DueBefore(EventId a, EventId b) const {
+    return events_[a].at < events_[b].at || (events_[a].at == events_[b].at && a < b);
+  }
+  void Enqueue(EventId id);
+  void Dequeue(EventId id);
   void DeliverInterrupts() {
     if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
   }
@@ -254,12 +273,22 @@ class Machine {
     return at == last_handler_at_ ? last_handler_ : LookUpHandler(at);
   }
   const Handler* LookUpHandler(std::uint32_t at) const;
-  void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
-  void RunHandler(const Handler& handler, Regs& regs);
+  // The handler `target` leads to, or the machine fault of an `why` through `vector`.
+  const Handler& HandlerAt(FarPtr target, const char* why, int vector) const {
+    const Handler* handler = FindHandler(target);
+    if (handler == nullptr) [[unlikely]]
+      NoHandlerFault(target, why, vector);
+    return *handler;
+  }
+  [[noreturn, gnu::cold]] static void NoHandlerFault(FarPtr target, const char* why, int vector);
+  // Runs a handler with the interrupt flag clear; the IRET restores it to `flag_after`.
+  void RunInterruptHandler(const Handler& handler, Regs& regs, bool flag_after);
+  inline void RunHandler(const Handler& handler, Regs& regs);
 
   VirtualTime now_ = 0;
+  // The front of the queue and its time (UINT64_MAX with nothing scheduled).
   VirtualTime next_event_ = UINT64_MAX;
-  int next_event_id_ = -1;  // the slot due at next_event_ (the first registered on a tie)
+  EventId next_event_id_ = -1;
   std::vector<Event> events_;
   std::deque<std::function<void()>> event_callbacks_;
   std::vector<std::string> event_names_;

@@ -69,7 +69,10 @@ std::uint8_t Pic::In8(std::uint16_t port) {
 
 void Pic::Out8(std::uint16_t port, std::uint8_t value) {
   Chip& c = chip_[port >= 0xA0 ? 1 : 0];
-  if (port & 1) {
+  if (value == 0x20 && !(port & 1)) {
+    // The non-specific EOI at the end of every handler, first.
+    EndOfInterrupt(c);
+  } else if (port & 1) {
     c.imr = value;  // OCW1
   } else if ((value & 0x18) == 0x00) {
     // OCW2: 20h is the non-specific EOI; 60h-67h a specific one.

@@ -115,7 +115,18 @@ class Gus final : public PortDevice, public DmaDevice {
   inline bool WriteSelect(std::uint16_t offset, std::uint8_t value);
   void QuietWriteDataHigh(std::uint8_t value);
   std::uint8_t QuietReadDataHigh();
-  void WriteDataHigh(std::uint8_t value);
+  void WriteDataHigh(std::uint8_t value) {
+    const std::uint8_t reg = register_select_;
+    const std::uint16_t full =
+        IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
+    WriteRegister(reg, full);
+    if (observer_) [[unlikely]]
+      observer_(machine_.Now(), voice_select_, reg, full);
+  }
+  // Registers that take a 16-bit value; the rest take the high data byte.
+  static bool IsWideRegister(std::uint8_t reg) {
+    return reg <= 0x0B ? ((1u << reg) & 0xE3Eu) != 0 : (reg == 0x42 || reg == 0x43);
+  }
 
   // Registers (gus.cpp).
   void WriteRegister(std::uint8_t reg, std::uint16_t value);
@@ -157,10 +168,12 @@ class Gus final : public PortDevice, public DmaDevice {
     // acknowledged) before it can interrupt again, as the 8259 sees edges.
     const bool voices = (reset_ & 0x04) && (wave_pending_voices_ | ramp_pending_voices_) != 0;
     const bool pending = (irq_status_ & kLineRequests) != 0 || voices;
-    const bool level = pending && (mix_control_ & 0x08) && IrqLine() >= 0;
+    const bool level = pending && line_wired_;
     if (level && !line_high_) RaiseLine();
     line_high_ = level;
   }
+  // The line reaches the bus with the latches enabled in mix control and a line selected.
+  void UpdateLineWiring() { line_wired_ = (mix_control_ & 0x08) && IrqLine() >= 0; }
   static constexpr std::uint8_t kLineRequests = 0x8C;  // timers 1 and 2, DMA terminal count
   void RaiseLine();
 
@@ -229,6 +242,7 @@ class Gus final : public PortDevice, public DmaDevice {
   std::uint32_t wave_pending_voices_ = 0;
   std::uint32_t ramp_pending_voices_ = 0;
   bool line_high_ = false;
+  bool line_wired_ = false;  // as UpdateLineWiring() last found it
   Machine::EventId voice_irq_event_;
   bool voice_irq_armed_ = false;  // voice_irq_event_ may be scheduled
 
