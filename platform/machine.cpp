@@ -37,9 +37,17 @@ void Machine::RunEventsUntil(VirtualTime target) {
     } clear{in_events_};
     now_ = std::max(now_, next_event_);
     // Run the earliest due event (ties: the one registered first).
-    const EventId id = next_event_id_;
-    Dequeue(id);
-    (*events_[id].callback)();
+    Event& due = events_[next_event_id_];
+    due.scheduled = false;
+    next_event_id_ = due.next;
+    if (due.next >= 0) {
+      Event& after = events_[due.next];
+      after.prev = -1;
+      next_event_ = after.at;
+    } else {
+      next_event_ = UINT64_MAX;
+    }
+    (*due.callback)();
     in_events_ = false;
     DeliverInterrupts();
   }
@@ -57,7 +65,17 @@ void Machine::Schedule(EventId id, VirtualTime at) {
   Event& e = events_.at(static_cast<std::size_t>(id));
   if (e.scheduled) Dequeue(id);
   e.at = at;
-  Enqueue(id);
+  e.scheduled = true;
+  const EventId front = next_event_id_;
+  if (front >= 0 && DueBefore(front, id)) {
+    EnqueueBehind(front, id);
+    return;
+  }
+  e.prev = -1;
+  e.next = front;
+  if (front >= 0) events_[front].prev = id;
+  next_event_id_ = id;
+  next_event_ = at;
 }
 
 void Machine::Cancel(EventId id) {
@@ -68,24 +86,17 @@ bool Machine::IsScheduled(EventId id) const {
   return events_.at(static_cast<std::size_t>(id)).scheduled;
 }
 
-void Machine::Enqueue(EventId id) {
-  EventId before = -1;
-  EventId after = next_event_id_;
+void Machine::EnqueueBehind(EventId before, EventId id) {
+  EventId after = events_[before].next;
   while (after >= 0 && DueBefore(after, id)) {
     before = after;
     after = events_[after].next;
   }
   Event& e = events_[id];
-  e.scheduled = true;
   e.prev = before;
   e.next = after;
+  events_[before].next = id;
   if (after >= 0) events_[after].prev = id;
-  if (before >= 0) {
-    events_[before].next = id;
-  } else {
-    next_event_id_ = id;
-    next_event_ = e.at;
-  }
 }
 
 void Machine::Dequeue(EventId id) {

@@ -262,7 +262,8 @@ class Machine {
   bool DueBefore(EventId a, EventId b) const {
     return events_[a].at < events_[b].at || (events_[a].at == events_[b].at && a < b);
   }
-  void Enqueue(EventId id);
+  // Puts scheduled slot `id` in its place after slot `before`, which falls due before it.
+  void EnqueueBehind(EventId before, EventId id);
   void Dequeue(EventId id);
   void DeliverInterrupts() {
     if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
