@@ -61,21 +61,8 @@ Machine::EventId Machine::AddEvent(std::string name, std::function<void()> callb
   return static_cast<EventId>(events_.size() - 1);
 }
 
-void Machine::Schedule(EventId id, VirtualTime at) {
-  Event& e = events_.at(static_cast<std::size_t>(id));
-  if (e.scheduled) Dequeue(id);
-  e.at = at;
-  e.scheduled = true;
-  const EventId front = next_event_id_;
-  if (front >= 0 && DueBefore(front, id)) {
-    EnqueueBehind(front, id);
-    return;
-  }
-  e.prev = -1;
-  e.next = front;
-  if (front >= 0) events_[front].prev = id;
-  next_event_id_ = id;
-  next_event_ = at;
+void Machine::NoSuchEvent(EventId id) {
+  throw std::out_of_range("no event slot " + std::to_string(id));
 }
 
 void Machine::Cancel(EventId id) {

@@ -151,7 +151,23 @@ class Machine {
   }
   // Registers an event slot; a slot is either idle or scheduled at one time.
   EventId AddEvent(std::string name, std::function<void()> callback);
-  void Schedule(EventId id, VirtualTime at);
+  void Schedule(EventId id, VirtualTime at) {
+    Event& e = Slot(id);
+    if (e.scheduled) Dequeue(id);
+    e.at = at;
+    e.scheduled = true;
+    const EventId front = next_event_id_;
+    if (front >= 0 && DueBefore(front, id)) {
+      EnqueueBehind(front, id);
+      return;
+    }
+    // The new front: periodic devices put their slot back here nearly every time.
+    e.prev = -1;
+    e.next = front;
+    if (front >= 0) events_[front].prev = id;
+    next_event_id_ = id;
+    next_event_ = at;
+  }
   void Cancel(EventId id);
   bool IsScheduled(EventId id) const;
 
@@ -262,6 +278,12 @@ class Machine {
   bool DueBefore(EventId a, EventId b) const {
     return events_[a].at < events_[b].at || (events_[a].at == events_[b].at && a < b);
   }
+  Event& Slot(EventId id) {
+    if (static_cast<std::size_t>(id) >= events_.size()) [[unlikely]]
+      NoSuchEvent(id);
+    return events_[static_cast<std::size_t>(id)];
+  }
+  [[noreturn, gnu::cold]] static void NoSuchEvent(EventId id);
   // Puts scheduled slot `id` in its place after slot `before`, which falls due before it.
   void EnqueueBehind(EventId before, EventId id);
   void Dequeue(EventId id);

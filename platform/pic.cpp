@@ -12,13 +12,6 @@ Pic::Pic(Machine& machine) : machine_(machine) {
   machine_.SetInterruptController(this);
 }
 
-void Pic::RaiseIrq(int irq) {
-  if (irq < 0 || irq > 15) return;
-  Chip& c = chip_[irq >= 8 ? 1 : 0];
-  c.irr |= static_cast<std::uint8_t>(1u << (irq & 7));
-  machine_.InterruptRequested();
-}
-
 int Pic::NextLine(const Chip& c, bool cascade_requests) {
   unsigned requests = c.irr & ~unsigned{c.imr};
   if (cascade_requests && !(c.imr & 0x04)) requests |= 0x04;

@@ -29,8 +29,7 @@ Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
   }
   machine_.MapPorts(static_cast<std::uint16_t>(base + kVoiceSelect),
                     static_cast<std::uint16_t>(base + kDataHigh), this);
-  timer_event_[0] = machine_.AddEvent("gus timer 1", [this] { TimerExpired(0); });
-  timer_event_[1] = machine_.AddEvent("gus timer 2", [this] { TimerExpired(1); });
+  AddTimerEvents();
   dma_event_ = machine_.AddEvent("gus dma", [this] {
     DmaCatchUp();
     ScheduleDmaEvent();

@@ -156,7 +156,9 @@ class Gus final : public PortDevice, public DmaDevice {
 
   // Timers and the IRQ line (gus_irq.cpp).
   void WriteTimerStart(std::uint8_t value);
-  void TimerExpired(int timer);
+  void AddTimerEvents();
+  template <int kTimer>
+  void TimerExpired();
   VirtualTime TimerPeriod(int timer) const;
   std::uint8_t IrqStatus() const;
   void ClearPendingIrqs();
