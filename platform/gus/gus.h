@@ -19,6 +19,7 @@
 #include "platform/dma.h"
 #include "platform/gus/audio_chunk.h"
 #include "platform/gus/gf1_voice.h"
+#include "platform/gus/gus_ports.h"
 #include "platform/gus/output_stage.h"
 #include "platform/machine.h"
 #include "platform/zeroed_array.h"
@@ -160,7 +161,10 @@ class Gus final : public PortDevice, public DmaDevice {
   template <int kTimer>
   void TimerExpired();
   VirtualTime TimerPeriod(int timer) const;
-  std::uint8_t IrqStatus() const;
+  std::uint8_t IrqStatus() const {
+    return static_cast<std::uint8_t>(irq_status_ | (wave_pending_voices_ ? gf1::kStatusWave : 0) |
+                                     (ramp_pending_voices_ ? gf1::kStatusRamp : 0));
+  }
   void ClearPendingIrqs();
   void NoteVoiceIrqEnables(int voice);
   void CollectPendingVoices();
