@@ -20,7 +20,7 @@ std::string FarText(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() : ram_(0x100000), ports_(0x10000) {}
+Machine::Machine() : ports_(0x10000), ram_(0x100000) {}
 
 // ---- Clock and scheduler ----
 
@@ -252,7 +252,7 @@ void Machine::RunHandler(const Handler& handler, Regs& regs) {
   struct Done {
     Machine& m;
     ~Done() {
-      if (--m.running_handlers_ == 0 && !m.replaced_handlers_.empty()) m.replaced_handlers_.clear();
+      if (--m.running_handlers_ == 0 && !m.replaced_handlers_.empty()) m.DropReplacedHandlers();
     }
   } done{*this};
   if (auto* plain = handler.plain) {
@@ -261,6 +261,10 @@ void Machine::RunHandler(const Handler& handler, Regs& regs) {
     InterruptHandler* fn = handler.fn.get();
     (*fn)(regs);
   }
+}
+
+void Machine::DropReplacedHandlers() {
+  replaced_handlers_.clear();
 }
 
 void Machine::JumpFar(FarPtr target, Regs& regs) {

@@ -307,31 +307,32 @@ class Machine {
   // Runs a handler with the interrupt flag clear; the IRET restores it to `flag_after`.
   void RunInterruptHandler(const Handler& handler, Regs& regs, bool flag_after);
   inline void RunHandler(const Handler& handler, Regs& regs);
+  [[gnu::cold, gnu::noinline]] void DropReplacedHandlers();
 
+  // What every port access and every interrupt reads comes first, to share a few cache lines.
   VirtualTime now_ = 0;
   // The front of the queue and its time (UINT64_MAX with nothing scheduled).
   VirtualTime next_event_ = UINT64_MAX;
   EventId next_event_id_ = -1;
-  std::vector<Event> events_;
-  std::deque<std::function<void()>> event_callbacks_;
-  std::vector<std::string> event_names_;
   bool in_events_ = false;
-
-  ZeroedArray<std::uint8_t> ram_;
-  std::array<MemoryDevice*, 16> memory_devices_{};
-  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
-
   bool interrupt_flag_ = true;
   bool interrupt_pending_ = false;  // the controller may have a deliverable request
+  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
+  std::vector<Event> events_;
   InterruptController* controller_ = nullptr;
-  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
-  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
-  std::unordered_map<std::uint32_t, Handler> handlers_;
   mutable std::uint32_t last_handler_at_ = UINT32_MAX;
-  mutable const Handler* last_handler_ = nullptr;
   // A handler replaced while handlers run is kept until they have all returned: it may be one
   // of them.
   int running_handlers_ = 0;
+  mutable const Handler* last_handler_ = nullptr;
+  ZeroedArray<std::uint8_t> ram_;
+
+  std::deque<std::function<void()>> event_callbacks_;
+  std::vector<std::string> event_names_;
+  std::array<MemoryDevice*, 16> memory_devices_{};
+  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
+  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
+  std::unordered_map<std::uint32_t, Handler> handlers_;
   std::vector<std::unique_ptr<InterruptHandler>> replaced_handlers_;
   std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
 };

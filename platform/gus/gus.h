@@ -120,9 +120,15 @@ class Gus final : public PortDevice, public DmaDevice {
     const std::uint8_t reg = register_select_;
     const std::uint16_t full =
         IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
-    WriteRegister(reg, full);
-    if (observer_) [[unlikely]]
-      observer_(machine_.Now(), voice_select_, reg, full);
+    if (observer_) [[unlikely]] {
+      WriteObservedRegister(reg, full);
+    } else {
+      WriteRegister(reg, full);
+    }
+  }
+  [[gnu::noinline]] void WriteObservedRegister(std::uint8_t reg, std::uint16_t value) {
+    WriteRegister(reg, value);
+    observer_(machine_.Now(), voice_select_, reg, value);
   }
   // Registers that take a 16-bit value; the rest take the high data byte.
   static bool IsWideRegister(std::uint8_t reg) {
