@@ -20,7 +20,7 @@ std::string FarText(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() : ram_(0x100000), ports_(0x10000) {}
+Machine::Machine() : ports_(0x10000), ram_(0x100000) {}
 
 // ---- Clock and scheduler ----
 
@@ -39,7 +39,14 @@ void Machine::RunEventsUntil(VirtualTime target) {
     // Run the earliest due event (ties: the one registered first).
     Event& due = events_[next_event_id_];
     due.scheduled = false;
-    RecomputeNextEvent();
+    next_event_id_ = due.next;
+    if (due.next >= 0) {
+      Event& after = events_[due.next];
+      after.prev = -1;
+      next_event_ = after.at;
+    } else {
+      next_event_ = UINT64_MAX;
+    }
     (*due.callback)();
     in_events_ = false;
     DeliverInterrupts();
@@ -54,39 +61,40 @@ Machine::EventId Machine::AddEvent(std::string name, std::function<void()> callb
   return static_cast<EventId>(events_.size() - 1);
 }
 
-void Machine::Schedule(EventId id, VirtualTime at) {
-  Event& e = events_.at(id);
-  e.at = at;
-  e.scheduled = true;
-  if (at < next_event_ || (at == next_event_ && id < next_event_id_)) {
-    next_event_ = at;
-    next_event_id_ = id;
-  } else if (id == next_event_id_) {
-    RecomputeNextEvent();  // the next event moved later
-  }
-  // Otherwise the next event stays what it was.
+void Machine::NoSuchEvent(EventId id) {
+  throw std::out_of_range("no event slot " + std::to_string(id));
 }
 
 void Machine::Cancel(EventId id) {
-  Event& e = events_.at(id);
-  if (!e.scheduled) return;
-  e.scheduled = false;
-  if (id == next_event_id_) RecomputeNextEvent();
+  if (events_.at(static_cast<std::size_t>(id)).scheduled) Dequeue(id);
 }
 
 bool Machine::IsScheduled(EventId id) const {
-  return events_.at(id).scheduled;
+  return events_.at(static_cast<std::size_t>(id)).scheduled;
 }
 
-void Machine::RecomputeNextEvent() {
-  next_event_ = UINT64_MAX;
-  next_event_id_ = -1;
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    const Event& e = events_[i];
-    if (e.scheduled && e.at < next_event_) {
-      next_event_ = e.at;
-      next_event_id_ = static_cast<int>(i);
-    }
+void Machine::EnqueueBehind(EventId before, EventId id) {
+  EventId after = events_[before].next;
+  while (after >= 0 && DueBefore(after, id)) {
+    before = after;
+    after = events_[after].next;
+  }
+  Event& e = events_[id];
+  e.prev = before;
+  e.next = after;
+  events_[before].next = id;
+  if (after >= 0) events_[after].prev = id;
+}
+
+void Machine::Dequeue(EventId id) {
+  Event& e = events_[id];
+  e.scheduled = false;
+  if (e.next >= 0) events_[e.next].prev = e.prev;
+  if (e.prev >= 0) {
+    events_[e.prev].next = e.next;
+  } else {
+    next_event_id_ = e.next;
+    next_event_ = e.next >= 0 ? events_[e.next].at : UINT64_MAX;
   }
 }
 
@@ -184,7 +192,8 @@ void Machine::DeliverPendingInterrupts() {
     interrupt_pending_ = false;
     if (!controller_->Acknowledge(vector)) return;
     Regs regs;
-    RunHandlerAt(GetVector(vector), regs, "hardware interrupt", vector);
+    // The loop runs with IF set, so the IRET sets it again.
+    RunInterruptHandler(HandlerAt(GetVector(vector), "hardware interrupt", vector), regs, true);
   }
 }
 
@@ -200,7 +209,9 @@ FarPtr Machine::RegisterHandler(std::uint16_t segment, std::string name, Interru
 void Machine::RegisterHandlerAt(FarPtr where, std::string name, InterruptHandler handler) {
   Handler& slot = handlers_[where.Linear()];
   if (running_handlers_ > 0 && slot.fn) replaced_handlers_.push_back(std::move(slot.fn));
-  slot = Handler{std::move(name), std::make_unique<InterruptHandler>(std::move(handler))};
+  auto* const* plain = handler.target<void (*)(Regs&)>();
+  slot = Handler{std::move(name), std::make_unique<InterruptHandler>(std::move(handler)),
+                 plain != nullptr ? *plain : nullptr};
 }
 
 const Machine::Handler* Machine::LookUpHandler(std::uint32_t at) const {
@@ -229,7 +240,7 @@ void Machine::SetVector(std::uint8_t vector, FarPtr target) {
 }
 
 void Machine::Int(std::uint8_t vector, Regs& regs) {
-  RunHandlerAt(GetVector(vector), regs, "INT", vector);
+  RunInterruptHandler(HandlerAt(GetVector(vector), "INT", vector), regs, interrupt_flag_);
   // Requests that came in while the handler ran are taken right after its IRET.
   DeliverInterrupts();
 }
@@ -241,11 +252,19 @@ void Machine::RunHandler(const Handler& handler, Regs& regs) {
   struct Done {
     Machine& m;
     ~Done() {
-      if (--m.running_handlers_ == 0) m.replaced_handlers_.clear();
+      if (--m.running_handlers_ == 0 && !m.replaced_handlers_.empty()) m.DropReplacedHandlers();
     }
   } done{*this};
-  InterruptHandler* fn = handler.fn.get();
-  (*fn)(regs);
+  if (auto* plain = handler.plain) {
+    plain(regs);
+  } else {
+    InterruptHandler* fn = handler.fn.get();
+    (*fn)(regs);
+  }
+}
+
+void Machine::DropReplacedHandlers() {
+  replaced_handlers_.clear();
 }
 
 void Machine::JumpFar(FarPtr target, Regs& regs) {
@@ -257,21 +276,20 @@ void Machine::JumpFar(FarPtr target, Regs& regs) {
   RunHandler(*handler, regs);
 }
 
-void Machine::RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector) {
-  const Handler* handler = FindHandler(target);
-  if (handler == nullptr) {
-    throw MachineFault(std::string(why) + " " + Hex(static_cast<std::uint32_t>(vector), 2) +
-                       "h through a vector that points at " + FarText(target) +
-                       ", where no handler is");
-  }
-  const bool saved_flag = interrupt_flag_;
+void Machine::NoHandlerFault(FarPtr target, const char* why, int vector) {
+  throw MachineFault(std::string(why) + " " + Hex(static_cast<std::uint32_t>(vector), 2) +
+                     "h through a vector that points at " + FarText(target) +
+                     ", where no handler is");
+}
+
+void Machine::RunInterruptHandler(const Handler& handler, Regs& regs, bool flag_after) {
   interrupt_flag_ = false;
-  struct Restore {
+  struct Iret {
     Machine& m;
     bool flag;
-    ~Restore() { m.interrupt_flag_ = flag; }
-  } restore{*this, saved_flag};
-  RunHandler(*handler, regs);  // the IRET is the restore on the way out
+    ~Iret() { m.interrupt_flag_ = flag; }
+  } iret{*this, flag_after};
+  RunHandler(handler, regs);
 }
 
 }  // namespace platform

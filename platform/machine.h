@@ -134,7 +134,14 @@ class Machine {
   // ---- Clock and scheduler ----
   VirtualTime Now() const { return now_; }
   // Lets `duration` of virtual time pass, running every event that falls due on the way.
-  void Advance(VirtualTime duration) { AdvanceTo(now_ + duration); }
+  void Advance(VirtualTime duration) {
+    const VirtualTime target = now_ + duration;
+    if (next_event_ > target) {  // the common case: nothing falls due
+      now_ = target;
+      return;
+    }
+    RunEventsUntil(target);
+  }
   void AdvanceTo(VirtualTime target) {
     if (next_event_ > target) {  // the common case: nothing falls due
       if (now_ < target) now_ = target;
@@ -144,7 +151,23 @@ class Machine {
   }
   // Registers an event slot; a slot is either idle or scheduled at one time.
   EventId AddEvent(std::string name, std::function<void()> callback);
-  void Schedule(EventId id, VirtualTime at);
+  void Schedule(EventId id, VirtualTime at) {
+    Event& e = Slot(id);
+    if (e.scheduled) Dequeue(id);
+    e.at = at;
+    e.scheduled = true;
+    const EventId front = next_event_id_;
+    if (front >= 0 && DueBefore(front, id)) {
+      EnqueueBehind(front, id);
+      return;
+    }
+    // The new front: periodic devices put their slot back here nearly every time.
+    e.prev = -1;
+    e.next = front;
+    if (front >= 0) events_[front].prev = id;
+    next_event_id_ = id;
+    next_event_ = at;
+  }
   void Cancel(EventId id);
   bool IsScheduled(EventId id) const;
 
@@ -236,15 +259,34 @@ class Machine {
     std::function<void()>* callback = nullptr;
     VirtualTime at = 0;
     bool scheduled = false;
+    // Neighbours in the queue of scheduled slots, or -1.
+    EventId prev = -1;
+    EventId next = -1;
   };
   struct Handler {
     std::string name;
     // On the heap, so that a handler replaced while it runs stays where it is.
     std::unique_ptr<InterruptHandler> fn;
+    // The plain function `fn` holds, if it holds one: called without the wrapper's indirection.
+    void (*plain)(Regs&) = nullptr;
   };
 
   void RunEventsUntil(VirtualTime target);
-  void RecomputeNextEvent();
+  // The queue of scheduled slots, in the order they fall due: by time, ties by the slot
+  // registered first. A periodic device puts its slot back near the front, so keeping the
+  // queue sorted costs a step or two where finding the earliest would scan every slot.
+  bool DueBefore(EventId a, EventId b) const {
+    return events_[a].at < events_[b].at || (events_[a].at == events_[b].at && a < b);
+  }
+  Event& Slot(EventId id) {
+    if (static_cast<std::size_t>(id) >= events_.size()) [[unlikely]]
+      NoSuchEvent(id);
+    return events_[static_cast<std::size_t>(id)];
+  }
+  [[noreturn, gnu::cold]] static void NoSuchEvent(EventId id);
+  // Puts scheduled slot `id` in its place after slot `before`, which falls due before it.
+  void EnqueueBehind(EventId before, EventId id);
+  void Dequeue(EventId id);
   void DeliverInterrupts() {
     if (interrupt_flag_ && interrupt_pending_) DeliverPendingInterrupts();
   }
@@ -254,32 +296,43 @@ class Machine {
     return at == last_handler_at_ ? last_handler_ : LookUpHandler(at);
   }
   const Handler* LookUpHandler(std::uint32_t at) const;
-  void RunHandlerAt(FarPtr target, Regs& regs, const char* why, int vector);
-  void RunHandler(const Handler& handler, Regs& regs);
+  // The handler `target` leads to, or the machine fault of an `why` through `vector`.
+  const Handler& HandlerAt(FarPtr target, const char* why, int vector) const {
+    const Handler* handler = FindHandler(target);
+    if (handler == nullptr) [[unlikely]]
+      NoHandlerFault(target, why, vector);
+    return *handler;
+  }
+  [[noreturn, gnu::cold]] static void NoHandlerFault(FarPtr target, const char* why, int vector);
+  // Runs a handler with the interrupt flag clear; the IRET restores it to `flag_after`.
+  void RunInterruptHandler(const Handler& handler, Regs& regs, bool flag_after);
+  inline void RunHandler(const Handler& handler, Regs& regs);
+  [[gnu::cold, gnu::noinline]] void DropReplacedHandlers();
 
+  // What every port access and every interrupt reads comes first, to share a few cache lines.
   VirtualTime now_ = 0;
+  // The front of the queue and its time (UINT64_MAX with nothing scheduled).
   VirtualTime next_event_ = UINT64_MAX;
-  int next_event_id_ = -1;  // the slot due at next_event_ (the first registered on a tie)
-  std::vector<Event> events_;
-  std::deque<std::function<void()>> event_callbacks_;
-  std::vector<std::string> event_names_;
+  EventId next_event_id_ = -1;
   bool in_events_ = false;
-
-  ZeroedArray<std::uint8_t> ram_;
-  std::array<MemoryDevice*, 16> memory_devices_{};
-  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
-
   bool interrupt_flag_ = true;
   bool interrupt_pending_ = false;  // the controller may have a deliverable request
+  ZeroedArray<PortDevice*> ports_;  // nullptr: open bus
+  std::vector<Event> events_;
   InterruptController* controller_ = nullptr;
-  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
-  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
-  std::unordered_map<std::uint32_t, Handler> handlers_;
   mutable std::uint32_t last_handler_at_ = UINT32_MAX;
-  mutable const Handler* last_handler_ = nullptr;
   // A handler replaced while handlers run is kept until they have all returned: it may be one
   // of them.
   int running_handlers_ = 0;
+  mutable const Handler* last_handler_ = nullptr;
+  ZeroedArray<std::uint8_t> ram_;
+
+  std::deque<std::function<void()>> event_callbacks_;
+  std::vector<std::string> event_names_;
+  std::array<MemoryDevice*, 16> memory_devices_{};
+  // Elements of an unordered_map stay where they are as it grows, so the last one found can be
+  // kept: an interrupt handler is looked up once per interrupt, and it is nearly always the same.
+  std::unordered_map<std::uint32_t, Handler> handlers_;
   std::vector<std::unique_ptr<InterruptHandler>> replaced_handlers_;
   std::unordered_map<std::uint16_t, std::uint16_t> next_handler_offset_;
 };

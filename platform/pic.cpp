@@ -12,13 +12,6 @@ Pic::Pic(Machine& machine) : machine_(machine) {
   machine_.SetInterruptController(this);
 }
 
-void Pic::RaiseIrq(int irq) {
-  if (irq < 0 || irq > 15) return;
-  Chip& c = chip_[irq >= 8 ? 1 : 0];
-  c.irr |= static_cast<std::uint8_t>(1u << (irq & 7));
-  machine_.InterruptRequested();
-}
-
 int Pic::NextLine(const Chip& c, bool cascade_requests) {
   unsigned requests = c.irr & ~unsigned{c.imr};
   if (cascade_requests && !(c.imr & 0x04)) requests |= 0x04;
@@ -69,7 +62,10 @@ std::uint8_t Pic::In8(std::uint16_t port) {
 
 void Pic::Out8(std::uint16_t port, std::uint8_t value) {
   Chip& c = chip_[port >= 0xA0 ? 1 : 0];
-  if (port & 1) {
+  if (value == 0x20 && !(port & 1)) {
+    // The non-specific EOI at the end of every handler, first.
+    EndOfInterrupt(c);
+  } else if (port & 1) {
     c.imr = value;  // OCW1
   } else if ((value & 0x18) == 0x00) {
     // OCW2: 20h is the non-specific EOI; 60h-67h a specific one.

@@ -21,7 +21,11 @@ class Pic : public PortDevice, public InterruptController {
 
   // Device side: a rising edge on ISA line `irq` (0-15). A card set to IRQ 2 reaches master
   // input 2 directly and so vector 0Ah, as the AT BIOS's redirection of IRQ 9 makes it look.
-  void RaiseIrq(int irq);
+  void RaiseIrq(int irq) {
+    if (irq < 0 || irq > 15) return;
+    chip_[irq >> 3].irr |= static_cast<std::uint8_t>(1u << (irq & 7));
+    machine_.InterruptRequested();
+  }
 
   std::uint8_t MasterMask() const { return chip_[0].imr; }
   std::uint8_t SlaveMask() const { return chip_[1].imr; }

@@ -12,25 +12,6 @@ namespace {
 
 using namespace gf1;
 
-// Registers that take a 16-bit value; the rest take the high data byte.
-bool IsWideRegister(std::uint8_t reg) {
-  switch (reg) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x42:
-    case 0x43:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
@@ -48,8 +29,7 @@ Gus::Gus(Machine& machine, Pic& pic, Dma& dma, GusConfig config)
   }
   machine_.MapPorts(static_cast<std::uint16_t>(base + kVoiceSelect),
                     static_cast<std::uint16_t>(base + kDataHigh), this);
-  timer_event_[0] = machine_.AddEvent("gus timer 1", [this] { TimerExpired(0); });
-  timer_event_[1] = machine_.AddEvent("gus timer 2", [this] { TimerExpired(1); });
+  AddTimerEvents();
   dma_event_ = machine_.AddEvent("gus dma", [this] {
     DmaCatchUp();
     ScheduleDmaEvent();
@@ -225,19 +205,12 @@ bool Gus::WriteSelect(std::uint16_t offset, std::uint8_t value) {
   }
 }
 
-void Gus::WriteDataHigh(std::uint8_t value) {
-  const std::uint8_t reg = register_select_;
-  const std::uint16_t full =
-      IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
-  WriteRegister(reg, full);
-  if (observer_) observer_(machine_.Now(), voice_select_, reg, full);
-}
-
 [[gnu::noinline]] void Gus::FramedOut8(std::uint16_t offset, std::uint8_t value) {
   BeginAccess(ReachesMixer(offset, true));
   switch (offset) {
     case kMixControl:
       mix_control_ = value;
+      UpdateLineWiring();
       latch_armed_ = true;
       UpdateDmaRequest();
       break;
@@ -290,6 +263,7 @@ void Gus::WriteLatch(std::uint8_t value) {
     // is and gives no second edge.
     const int line = IrqLine();
     irq_latch_ = value;
+    UpdateLineWiring();
     if (IrqLine() != line) line_high_ = false;
     return;
   }

@@ -19,6 +19,7 @@
 #include "platform/dma.h"
 #include "platform/gus/audio_chunk.h"
 #include "platform/gus/gf1_voice.h"
+#include "platform/gus/gus_ports.h"
 #include "platform/gus/output_stage.h"
 #include "platform/machine.h"
 #include "platform/zeroed_array.h"
@@ -115,7 +116,24 @@ class Gus final : public PortDevice, public DmaDevice {
   inline bool WriteSelect(std::uint16_t offset, std::uint8_t value);
   void QuietWriteDataHigh(std::uint8_t value);
   std::uint8_t QuietReadDataHigh();
-  void WriteDataHigh(std::uint8_t value);
+  void WriteDataHigh(std::uint8_t value) {
+    const std::uint8_t reg = register_select_;
+    const std::uint16_t full =
+        IsWideRegister(reg) ? static_cast<std::uint16_t>(data_low_ | (value << 8)) : value;
+    if (observer_) [[unlikely]] {
+      WriteObservedRegister(reg, full);
+    } else {
+      WriteRegister(reg, full);
+    }
+  }
+  [[gnu::noinline]] void WriteObservedRegister(std::uint8_t reg, std::uint16_t value) {
+    WriteRegister(reg, value);
+    observer_(machine_.Now(), voice_select_, reg, value);
+  }
+  // Registers that take a 16-bit value; the rest take the high data byte.
+  static bool IsWideRegister(std::uint8_t reg) {
+    return reg <= 0x0B ? ((1u << reg) & 0xE3Eu) != 0 : (reg == 0x42 || reg == 0x43);
+  }
 
   // Registers (gus.cpp).
   void WriteRegister(std::uint8_t reg, std::uint16_t value);
@@ -145,9 +163,14 @@ class Gus final : public PortDevice, public DmaDevice {
 
   // Timers and the IRQ line (gus_irq.cpp).
   void WriteTimerStart(std::uint8_t value);
-  void TimerExpired(int timer);
+  void AddTimerEvents();
+  template <int kTimer>
+  void TimerExpired();
   VirtualTime TimerPeriod(int timer) const;
-  std::uint8_t IrqStatus() const;
+  std::uint8_t IrqStatus() const {
+    return static_cast<std::uint8_t>(irq_status_ | (wave_pending_voices_ ? gf1::kStatusWave : 0) |
+                                     (ramp_pending_voices_ ? gf1::kStatusRamp : 0));
+  }
   void ClearPendingIrqs();
   void NoteVoiceIrqEnables(int voice);
   void CollectPendingVoices();
@@ -157,10 +180,12 @@ class Gus final : public PortDevice, public DmaDevice {
     // acknowledged) before it can interrupt again, as the 8259 sees edges.
     const bool voices = (reset_ & 0x04) && (wave_pending_voices_ | ramp_pending_voices_) != 0;
     const bool pending = (irq_status_ & kLineRequests) != 0 || voices;
-    const bool level = pending && (mix_control_ & 0x08) && IrqLine() >= 0;
+    const bool level = pending && line_wired_;
     if (level && !line_high_) RaiseLine();
     line_high_ = level;
   }
+  // The line reaches the bus with the latches enabled in mix control and a line selected.
+  void UpdateLineWiring() { line_wired_ = (mix_control_ & 0x08) && IrqLine() >= 0; }
   static constexpr std::uint8_t kLineRequests = 0x8C;  // timers 1 and 2, DMA terminal count
   void RaiseLine();
 
@@ -229,6 +254,7 @@ class Gus final : public PortDevice, public DmaDevice {
   std::uint32_t wave_pending_voices_ = 0;
   std::uint32_t ramp_pending_voices_ = 0;
   bool line_high_ = false;
+  bool line_wired_ = false;  // as UpdateLineWiring() last found it
   Machine::EventId voice_irq_event_;
   bool voice_irq_armed_ = false;  // voice_irq_event_ may be scheduled
 

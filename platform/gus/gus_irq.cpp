@@ -8,10 +8,8 @@ namespace platform {
 namespace {
 
 using gf1::kStatusDma;
-using gf1::kStatusRamp;
 using gf1::kStatusTimer1;
 using gf1::kStatusTimer2;
-using gf1::kStatusWave;
 
 constexpr VirtualTime kTimerStep[2] = {80'000, 320'000};
 // Timer control (45h) enables, and the AdLib flag and mask bit of each timer.
@@ -43,19 +41,21 @@ void Gus::WriteTimerStart(std::uint8_t value) {
   }
 }
 
-void Gus::TimerExpired(int timer) {
+template <int kTimer>
+void Gus::TimerExpired() {
   // The counter reloads from its register and keeps counting.
-  machine_.Schedule(timer_event_[timer], machine_.Now() + TimerPeriod(timer));
-  if (!(adlib_masks_ & kAdlibFlag[timer])) adlib_flags_ |= kAdlibFlag[timer] | 0x80;
-  if (timer_control_ & kTimerEnable[timer]) {
-    irq_status_ |= timer == 0 ? kStatusTimer1 : kStatusTimer2;
+  machine_.Schedule(timer_event_[kTimer], machine_.Now() + TimerPeriod(kTimer));
+  if (!(adlib_masks_ & kAdlibFlag[kTimer])) adlib_flags_ |= kAdlibFlag[kTimer] | 0x80;
+  if (timer_control_ & kTimerEnable[kTimer]) {
+    irq_status_ |= kTimer == 0 ? kStatusTimer1 : kStatusTimer2;
     UpdateIrq();
   }
 }
 
-std::uint8_t Gus::IrqStatus() const {
-  return static_cast<std::uint8_t>(irq_status_ | (wave_pending_voices_ ? kStatusWave : 0) |
-                                   (ramp_pending_voices_ ? kStatusRamp : 0));
+void Gus::AddTimerEvents() {
+  // Here, with the expiry they run, so that it is compiled into them.
+  timer_event_[0] = machine_.AddEvent("gus timer 1", [this] { TimerExpired<0>(); });
+  timer_event_[1] = machine_.AddEvent("gus timer 2", [this] { TimerExpired<1>(); });
 }
 
 void Gus::ClearPendingIrqs() {

@@ -291,6 +291,28 @@ void EngineInterrupt() {
   }
 }
 
+std::uint32_t RunQuietInterrupts(std::uint32_t most) {
+  if (!cardMuted) return 0;
+  PlaybackState& p = playback;
+  // The interrupts before the phase wraps (the one that wraps ticks), and no more than the
+  // sub-tick count can take.
+  std::uint64_t quiet = p.tickStep == 0 ? most : (0xFFFFFFFFull - p.tickPhase) / p.tickStep;
+  quiet = std::min<std::uint64_t>({quiet, most, 0xFFFFFFFFull - p.subTick});
+  const auto n = static_cast<std::uint32_t>(quiet);
+  if (n == 0) return 0;
+  // Muted, the fourth sub-tick writes nothing and the fifth forgets the voice actions.
+  if (p.subTick < 5 && p.subTick + n >= 5) {
+    for (ChannelState& c : channels) {
+      c.voiceAction = 0;
+      c.sampleOffset = 0;
+    }
+  }
+  p.tickPhase += n * p.tickStep;
+  p.subTick += n;
+  p.interruptCount += n;
+  return n;
+}
+
 void RunTick() {
   PlaybackState& p = playback;
   if (p.speed != 0) {

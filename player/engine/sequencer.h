@@ -12,6 +12,9 @@ namespace player {
 std::uint32_t ComputeTickStep(std::uint8_t tempo);
 
 void EngineInterrupt();
+// With the card muted: what EngineInterrupt would do for each of the next interrupts, at most
+// `most`, up to the first that ticks (which is left to it). Returns how many ran.
+std::uint32_t RunQuietInterrupts(std::uint32_t most);
 
 // Parts of the sequencer, for the engine's own use and for tests.
 void RunTick();

@@ -1,5 +1,7 @@
 #include "player/engine/song_length.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <utility>
@@ -89,6 +91,10 @@ SongLength MeasureSong(std::uint16_t interruptRate, double limitSeconds, int ext
   bool allowed = RepeatAllowed();
   bool delayed = DelayRepeats();
   for (; interrupts < limit; ++interrupts) {
+    // Interrupts between ticks only count on: taken together, they leave the same state.
+    interrupts += RunQuietInterrupts(
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(limit - interrupts, UINT32_MAX)));
+    if (interrupts == limit) break;
     EngineInterrupt();
     if (RowTickCount() == rowTicks) {
       // Only a tick (it resets the sub-tick count) can change what they look at.

@@ -80,6 +80,28 @@ TEST_F(IrqTest, NoInterruptBeforeTheTimerIsEnabledOrTheLatchesAreSet) {
   EXPECT_NEAR(interrupts, 12, 1);
 }
 
+// The line reaches the bus only while mix control enables the latches: a request pending with
+// them off rises as soon as they are on again.
+TEST_F(IrqTest, MixControlGatesTheLatchedLine) {
+  StartCard();
+  LatchIrq(2);
+  m.SetVector(0x0D, m.RegisterHandler(0x2000, "count", [this](Regs&) {
+    ++interrupts;  // no acknowledge: the request stays pending
+    m.Out8(0x20, 0x20);
+  }));
+  m.Out8(0x21, static_cast<std::uint8_t>(m.In8(0x21) & ~0x20));
+  m.Out8(kBase, 0x00);  // latches off
+  StartTimer1(0x00, 0x04);
+  m.Advance(21'000'000);
+  EXPECT_EQ(interrupts, 0);
+  EXPECT_EQ(m.In8(kBase + 0x06) & 0x04, 0x04);
+  m.Out8(kBase, 0x08);
+  EXPECT_EQ(interrupts, 1);
+  m.Out8(kBase, 0x00);  // the line falls with the latches off, and rises again with them on
+  m.Out8(kBase, 0x08);
+  EXPECT_EQ(interrupts, 2);
+}
+
 TEST_F(IrqTest, TimerPeriodsCountIn80And320MicrosecondSteps) {
   StartCard();
   struct Case {

@@ -46,13 +46,16 @@ TEST(MachineTest, EventsRunInTimeOrderAtTheirOwnTime) {
   EXPECT_EQ(m.Now(), 10'000u);
 }
 
-// The scheduler keeps its next event up to date instead of scanning for it on every step. A
-// plain scan over all slots, driven by the same random schedules and cancels, with callbacks
-// that reschedule themselves, must see the same events run at the same times in the same order.
+// The scheduler keeps its slots in a queue in the order they fall due instead of scanning for
+// the next one on every step. A plain scan over all slots, driven by the same random schedules
+// and cancels, with callbacks that reschedule themselves and move another slot, must see the
+// same events run at the same times in the same order.
 TEST(MachineTest, SchedulerRunsWhatAPlainScanWouldRun) {
   constexpr int kSlots = 5;
-  // Even slots come back by themselves this much later; odd ones run once.
+  // Even slots come back by themselves this much later; odd ones run once, and move the slot
+  // after them in front of, between or behind the others (or take it off, from slot 3).
   auto comeback = [](int slot) { return VirtualTime{1'000} * (1 + slot / 2); };
+  auto moved = [](int slot) { return slot == 3 ? VirtualTime{0} : VirtualTime{500} * slot; };
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -62,7 +65,13 @@ TEST(MachineTest, SchedulerRunsWhatAPlainScanWouldRun) {
     for (int i = 0; i < kSlots; ++i) {
       ids.push_back(m.AddEvent("e", [&, i] {
         seen.emplace_back(i, m.Now());
-        if (i % 2 == 0) m.Schedule(ids[i], m.Now() + comeback(i));
+        if (i % 2 == 0) {
+          m.Schedule(ids[i], m.Now() + comeback(i));
+        } else if (moved(i) == 0) {
+          m.Cancel(ids[(i + 1) % kSlots]);
+        } else {
+          m.Schedule(ids[(i + 1) % kSlots], m.Now() + moved(i));
+        }
       }));
     }
     // The reference: scheduled flag and time per slot, the earliest due found by a scan.
@@ -97,7 +106,12 @@ TEST(MachineTest, SchedulerRunsWhatAPlainScanWouldRun) {
             now = std::max(now, slots[due].second);
             slots[due].first = false;
             expected.emplace_back(due, now);
-            if (due % 2 == 0) slots[due] = {true, now + comeback(due)};
+            if (due % 2 == 0) {
+              slots[due] = {true, now + comeback(due)};
+            } else {
+              const int other = (due + 1) % kSlots;
+              slots[other] = {moved(due) != 0, now + moved(due)};
+            }
           }
           now = target;
           break;
@@ -136,6 +150,45 @@ TEST(MachineTest, HandlerReplacedWhileItRunsFinishesAsItself) {
   EXPECT_EQ(replacement_runs, 2);
   EXPECT_FALSE(m.HasHandlerAt(FarPtr{0x0110, 0x2000}));
   EXPECT_TRUE(m.HasHandlerAt(entry));
+}
+
+int plain_handler_runs = 0;
+void CountingHandler(Regs& r) {
+  ++plain_handler_runs;
+  r.bx = 0x1111;
+}
+
+// A handler registered as a plain function is called as one; replaced by a closure or
+// replacing one, the vector reaches whichever is registered now, by INT and by a hardware
+// interrupt alike.
+TEST(MachineTest, PlainFunctionAndClosureHandlersReplaceEachOther) {
+  struct AlwaysRequests : InterruptController {
+    bool Acknowledge(std::uint8_t& vector) override {
+      vector = 0x99;
+      return true;
+    }
+  } controller;
+  Machine m;
+  m.SetInterruptController(&controller);
+  const FarPtr entry{0x0100, 0x2000};
+  m.SetVector(0x99, entry);
+  int closure_runs = 0;
+  plain_handler_runs = 0;
+  Regs r;
+  m.RegisterHandlerAt(entry, "plain", &CountingHandler);
+  m.Int(0x99, r);
+  EXPECT_EQ(r.bx, 0x1111);
+  m.RegisterHandlerAt(entry, "closure", [&](Regs& regs) {
+    ++closure_runs;
+    regs.bx = 0x2222;
+  });
+  m.Int(0x99, r);
+  EXPECT_EQ(r.bx, 0x2222);
+  m.RegisterHandlerAt(entry, "plain again", &CountingHandler);
+  m.InterruptRequested();  // delivered at once, interrupts being on
+  EXPECT_EQ(plain_handler_runs, 2);
+  EXPECT_EQ(closure_runs, 1);
+  EXPECT_TRUE(m.InterruptsEnabled());
 }
 
 TEST(MachineTest, SegmentOffsetAddressingWrapsAtOneMebibyte) {

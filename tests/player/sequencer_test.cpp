@@ -86,6 +86,58 @@ TEST_F(EngineTest, TicksComeAtTheTempoAndThePassesFollowThem) {
   }
 }
 
+// Muted (as when a song is measured), the interrupts up to the next tick taken together leave
+// what they leave one by one: the phase, the sub-tick and interrupt counts, and the voice
+// actions forgotten on the fifth sub-tick.
+TEST_F(EngineTest, QuietInterruptsTakenTogetherLeaveWhatEachWouldLeave) {
+  struct Case {
+    int before;  // interrupts run first, one by one
+    std::uint32_t most;
+    bool no_ticks;  // a tick step of 0
+  };
+  const Case cases[] = {{0, 1000, false},  {0, 3, false},    {1, 1000, false},
+                        {4, 1, false},     {4, 1000, false}, {5, 1000, false},
+                        {24, 1000, false}, {40, 2, false},   {0, 1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.before << " then at most " << c.most);
+    Start(4, 1250);
+    SetCardMuted(true);
+    if (c.no_ticks) playback.tickStep = 0;
+    for (int i = 0; i < c.before; ++i) EngineInterrupt();
+    for (ChannelState& ch : channels) {
+      ch.voiceAction = 1;
+      ch.sampleOffset = 7;
+    }
+    const PlaybackState start = playback;
+    const auto startChannels = channels;
+    std::uint32_t ran = 0;
+    while (ran < c.most) {
+      const PlaybackState before = playback;
+      const auto beforeChannels = channels;
+      EngineInterrupt();
+      if (playback.subTick == 0) {  // it ticked: that one is not taken
+        playback = before;
+        channels = beforeChannels;
+        break;
+      }
+      ++ran;
+    }
+    const PlaybackState expected = playback;
+    const auto expectedChannels = channels;
+    playback = start;
+    channels = startChannels;
+    EXPECT_EQ(RunQuietInterrupts(c.most), ran);
+    EXPECT_EQ(playback.tickPhase, expected.tickPhase);
+    EXPECT_EQ(playback.subTick, expected.subTick);
+    EXPECT_EQ(playback.interruptCount, expected.interruptCount);
+    for (int k = 0; k < kChannelCount; ++k) {
+      EXPECT_EQ(channels[k].voiceAction, expectedChannels[k].voiceAction) << k;
+      EXPECT_EQ(channels[k].sampleOffset, expectedChannels[k].sampleOffset) << k;
+    }
+    SetCardMuted(false);
+  }
+}
+
 TEST_F(EngineTest, VoiceUpdateRestartsAVoiceInRegisterOrder) {
   Start(1, 1250);
   ChannelState& c = channels[0];
