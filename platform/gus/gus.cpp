@@ -333,7 +333,7 @@ void Gus::WriteRegister(std::uint8_t reg, std::uint16_t value) {
 
 void Gus::WriteVoiceRegister(Voice& v, std::uint8_t reg, std::uint16_t value) {
   const auto byte = static_cast<std::uint8_t>(value);
-  held_dirty_ = true;
+  held_dirty_ |= 1u << (&v - voices_.data());
   switch (reg) {
     case 0x00:
       v.control =
@@ -511,7 +511,7 @@ void Gus::SetActiveVoices(int voices) {
   // Fewer than 14 voices are serviced as 14.
   voices = std::clamp(voices, kMinActiveVoices, kVoices);
   active_voices_ = voices;
-  held_dirty_ = true;
+  held_dirty_ = ~0u;
   output_stage_.SetRate(gf1::OutputRate(voices));
   next_frame_time_ = TimeOfSlot(slot_ + static_cast<std::uint64_t>(voices));
 }

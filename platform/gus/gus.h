@@ -21,6 +21,7 @@
 #include "platform/gus/gf1_voice.h"
 #include "platform/gus/gus_ports.h"
 #include "platform/gus/output_stage.h"
+#include "platform/gus/voice_mixer.h"
 #include "platform/machine.h"
 #include "platform/zeroed_array.h"
 
@@ -203,7 +204,7 @@ class Gus final : public PortDevice, public DmaDevice {
   void StoreDram(std::uint32_t address, std::uint8_t value) {
     dram_[address] = value;
     if (address == 0) dram_[gf1::kDramGuard] = value;
-    held_dirty_ = true;  // a held voice may sound this byte
+    held_dirty_ = ~0u;  // a held voice may sound this byte
   }
 
   Machine& machine_;
@@ -281,9 +282,11 @@ class Gus final : public PortDevice, public DmaDevice {
   std::uint64_t dropped_frames_ = 0;
   std::array<std::int32_t, 2 * kBlockFrames> mix_{};
   std::array<std::int16_t, 2 * kBlockFrames> out_{};
-  // Voices that neither move nor ramp add the same value to every frame: their sum is kept
-  // until a register write, a store into card memory or a voice coming to rest changes it.
-  bool held_dirty_ = true;
+  // Voices that neither move nor ramp add the same value to every frame: their sum is kept,
+  // with each voice's share, until a register write (that voice), a store into card memory or
+  // a change of the active voices (all of them) or a voice coming to rest (that one) changes it.
+  std::uint32_t held_dirty_ = ~0u;  // voices whose share is to be worked out again
+  std::array<gf1::HeldOutput, gf1::kVoices> held_share_{};
   std::int32_t held_left_ = 0;
   std::int32_t held_right_ = 0;
   std::uint32_t mixed_voices_ = 0;  // the active voices that do move or ramp

@@ -37,32 +37,36 @@ void Gus::RenderFrames(VirtualTime now) {
 }
 
 void Gus::CollectHeldVoices() {
-  held_dirty_ = false;
-  held_left_ = 0;
-  held_right_ = 0;
-  mixed_voices_ = 0;
-  for (int i = 0; i < active_voices_; ++i) {
+  for (std::uint32_t rest = held_dirty_; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctz(rest);
     const Voice& v = voices_[i];
-    if (v.Running() || v.Ramping()) {
-      mixed_voices_ |= 1u << i;
-      continue;
+    const std::uint32_t bit = 1u << i;
+    HeldOutput share{};  // inactive voices and moving ones add nothing here
+    mixed_voices_ &= ~bit;
+    if (i < active_voices_) {
+      if (v.Running() || v.Ramping()) {
+        mixed_voices_ |= bit;
+      } else {
+        share = HeldOutputOf(v, dram_.data());
+      }
     }
-    const HeldOutput held = HeldOutputOf(v, dram_.data());
-    held_left_ += held.left;
-    held_right_ += held.right;
+    // Whole numbers: taking one share out and the next in gives the sum made afresh.
+    held_left_ += share.left - held_share_[i].left;
+    held_right_ += share.right - held_share_[i].right;
+    held_share_[i] = share;
   }
+  held_dirty_ = 0;
 }
 
 void Gus::MixBlock(int frames) {
   const bool running = (reset_ & 0x01) != 0;
   if (running) {
-    if (held_dirty_) CollectHeldVoices();
+    if (held_dirty_ != 0) CollectHeldVoices();
     FillBlock(held_left_, held_right_, frames);
     for (std::uint32_t rest = mixed_voices_; rest != 0; rest &= rest - 1) {
       // A voice that comes to rest joins the held ones from the next block on.
-      if (MixVoice(voices_[__builtin_ctz(rest)], dram_.data(), mix_.data(), frames)) {
-        held_dirty_ = true;
-      }
+      const int i = __builtin_ctz(rest);
+      if (MixVoice(voices_[i], dram_.data(), mix_.data(), frames)) held_dirty_ |= 1u << i;
     }
   }
   frames_rendered_ += static_cast<std::uint64_t>(frames);
