@@ -1,0 +1,195 @@
+#include "host/audio/resampler_grouped_kernel.h"
+
+#include <cstring>
+
+#include "host/audio/resampler_lanes.h"
+
+namespace host {
+
+namespace {
+
+using namespace resampler_lanes;
+
+constexpr std::size_t kLanes = ResampleGroups::kLanes;
+
+// A block of a group's lanes (all sixteen with AVX-512, half with AVX2, a quarter with SSE2),
+// each channel's sums for them.
+template <typename V>
+struct BlockSums {
+  V left, right;
+};
+
+// Adds input frames t_begin .. t_end - 1 of a group into the lanes of one block (the group's
+// columns from its first lane on), frame t of the group being left[base + t] and
+// right[base + t] (base taken modulo 2^64: when only a group's later lanes are made, its first
+// frames may be gone). Each channel keeps four running sums, sum m taking the frames t with
+// t % 4 == m, added up at the end as (0 + 1) + (2 + 3). A lane's column is zero outside its
+// window, so every range covering the window gives the lane the same bits, whichever block
+// width it is made in. kWhole: t_begin and t_end are multiples of 4.
+template <typename V, bool kWhole>
+[[gnu::always_inline]] inline BlockSums<V> SumBlock(const float* columns, const float* left,
+                                                    const float* right, std::size_t base,
+                                                    std::size_t t_begin, std::size_t t_end) {
+  V l[4] = {}, r[4] = {};
+  const auto add = [&](std::size_t t, int m) __attribute__((always_inline)) {
+    V w;
+    Load(w, columns + t * kLanes);
+    // The column stays in a register for both channels: folded into both multiplies it would be
+    // loaded twice, and loads are what this loop waits on.
+    if constexpr (sizeof(V) == 64) {
+      asm("" : "+v"(w));
+    } else {
+      asm("" : "+x"(w));
+    }
+    l[m] += w * left[base + t];
+    r[m] += w * right[base + t];
+  };
+  const auto add_one = [&](std::size_t t) __attribute__((always_inline)) {
+    switch (t % 4) {
+      case 0:
+        return add(t, 0);
+      case 1:
+        return add(t, 1);
+      case 2:
+        return add(t, 2);
+      default:
+        return add(t, 3);
+    }
+  };
+  std::size_t t = t_begin;
+  if (!kWhole) {
+    for (; t < t_end && t % 4 != 0; ++t) add_one(t);
+  }
+#pragma GCC unroll 2
+  for (; t + 4 <= t_end; t += 4) {
+    add(t, 0), add(t + 1, 1), add(t + 2, 2), add(t + 3, 3);
+  }
+  if (!kWhole) {
+    for (; t < t_end; ++t) add_one(t);
+  }
+  return {(l[0] + l[1]) + (l[2] + l[3]), (r[0] + r[1]) + (r[2] + r[3])};
+}
+
+// A block's frames, interleaved.
+template <typename V>
+[[gnu::always_inline]] inline void StoreBlock(const BlockSums<V>& s, std::int16_t* out) {
+#pragma GCC unroll 4
+  for (std::size_t q = 0; q < sizeof(V) / sizeof(Lanes4); ++q) {
+    Sums four;
+    std::memcpy(&four.left, reinterpret_cast<const char*>(&s.left) + q * sizeof(Lanes4),
+                sizeof(Lanes4));
+    std::memcpy(&four.right, reinterpret_cast<const char*>(&s.right) + q * sizeof(Lanes4),
+                sizeof(Lanes4));
+    Store<4>(four, out + 8 * q);
+  }
+}
+
+// Whole groups while one is wanted and its columns lie inside the input, each block over the
+// frames its lanes' windows reach; the first and last frames of a run, where that is not so,
+// from the part of their group that is (the same sums, so the same bits).
+template <typename V>
+[[gnu::always_inline]] inline std::size_t GroupedLoop(const ResamplerFilter& filter,
+                                                      const float* left, const float* right,
+                                                      std::size_t frames, ResamplePosition& at,
+                                                      std::size_t limit, std::int16_t* out) {
+  constexpr std::size_t kBlock = sizeof(V) / sizeof(float);
+  const ResampleGroups& groups = *filter.groups();
+  const auto taps = static_cast<std::size_t>(filter.taps());
+  const std::size_t width = groups.width();
+  const std::size_t cycle = groups.cycle();
+  std::size_t n = at.frame;
+  std::size_t first = at.first;  // of output frame n's window
+  std::size_t made = 0;
+  for (;;) {
+    const std::size_t group = n / kLanes;
+    const std::size_t lane = n % kLanes;
+    const float* const columns = groups.columns(group);
+    // Input frames from lane 0's window to lane k's.
+    const auto start = [&](std::size_t k) __attribute__((always_inline)) {
+      return groups.lane_offset(group * kLanes + k) - groups.lane_offset(group * kLanes);
+    };
+    if (lane == 0 && made + kLanes <= limit && first + width <= frames) {
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < kLanes; k += kBlock) {
+        const std::size_t begin = start(k) / 4 * 4;
+        const std::size_t end = (start(k + kBlock - 1) + taps + 3) / 4 * 4;
+        StoreBlock(SumBlock<V, true>(columns + k, left, right, first, begin, end),
+                   out + 2 * (made + k));
+      }
+      made += kLanes;
+      first += groups.advance(group);
+      n += kLanes;
+      if (n == cycle) n = 0;
+      continue;
+    }
+    // The group's lanes `lane` .. `end` - 1: as many as are wanted and whose windows fit.
+    const std::size_t from = start(lane);
+    std::size_t end = lane;
+    while (end < kLanes && made + (end - lane) < limit &&
+           first + start(end) - from + taps <= frames) {
+      ++end;
+    }
+    if (end == lane) break;
+    std::int16_t all[2 * kLanes];
+    for (std::size_t k = lane / kBlock * kBlock; k < end; k += kBlock) {
+      StoreBlock(
+          SumBlock<V, false>(columns + k, left, right, first - from, from, start(end - 1) + taps),
+          all + 2 * k);
+    }
+    std::memcpy(out + 2 * made, all + 2 * lane, 2 * sizeof(std::int16_t) * (end - lane));
+    made += end - lane;
+    if (end < kLanes) {
+      first += start(end) - from;
+      n += end - lane;
+    } else {
+      first += groups.advance(group) - from;
+      n = (group + 1) * kLanes;
+      if (n == cycle) n = 0;
+    }
+  }
+  at.first = first;
+  at.frame = n;
+  at.row = n % filter.rows();
+  at.phase = at.row * filter.step().numerator % filter.step().denominator;
+  return made;
+}
+
+std::size_t BaselineRun(const ResamplerFilter& filter, const float* left, const float* right,
+                        std::size_t frames, ResamplePosition& at, std::size_t limit,
+                        std::int16_t* out) {
+  return GroupedLoop<Lanes4>(filter, left, right, frames, at, limit, out);
+}
+
+#if defined(__x86_64__)
+#define KROL_WIDE_KERNEL 1
+// No FMA in either: a fused multiply-add would round differently from the baseline.
+[[gnu::target("avx2")]] std::size_t WideRun(const ResamplerFilter& filter, const float* left,
+                                            const float* right, std::size_t frames,
+                                            ResamplePosition& at, std::size_t limit,
+                                            std::int16_t* out) {
+  return GroupedLoop<Lanes8>(filter, left, right, frames, at, limit, out);
+}
+
+[[gnu::target("avx512f")]] std::size_t WidestRun(const ResamplerFilter& filter, const float* left,
+                                                 const float* right, std::size_t frames,
+                                                 ResamplePosition& at, std::size_t limit,
+                                                 std::int16_t* out) {
+  return GroupedLoop<Lanes16>(filter, left, right, frames, at, limit, out);
+}
+#endif
+
+}  // namespace
+
+std::size_t GroupedRun(const ResamplerFilter& filter, const float* left, const float* right,
+                       std::size_t frames, ResamplePosition& at, std::size_t limit,
+                       std::int16_t* out, KernelPath path) {
+#if defined(KROL_WIDE_KERNEL)
+  if (path == KernelPath::kWidest && WidestKernelAvailable())
+    return WidestRun(filter, left, right, frames, at, limit, out);
+  if (path != KernelPath::kBaseline && WideKernelAvailable())
+    return WideRun(filter, left, right, frames, at, limit, out);
+#endif
+  return BaselineRun(filter, left, right, frames, at, limit, out);
+}
+
+}  // namespace host
