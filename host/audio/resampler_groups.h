@@ -19,7 +19,7 @@ class ResampleGroups {
   // AVX2, four of four in the baseline build.
   static constexpr std::size_t kLanes = 16;
   // Largest grouped table, in weights (1 MiB, the exact table's own cap). When the rows are
-  // not a multiple of kLanes the groups only repeat after lcm(rows, kLanes) rows, up to eight
+  // not a multiple of kLanes the groups only repeat after lcm(rows, kLanes) rows, up to sixteen
   // times the exact table; past this, the row-by-row loop serves.
   static constexpr std::size_t kMaxWeights = std::size_t{1} << 18;
 
