@@ -70,17 +70,27 @@ template <typename V, bool kWhole>
   return {(l[0] + l[1]) + (l[2] + l[3]), (r[0] + r[1]) + (r[2] + r[3])};
 }
 
+// Lanes 4q .. 4q + 3 of a block.
+template <std::size_t kQuarter, typename V>
+[[gnu::always_inline]] inline Lanes4 Four(const V& v) {
+  constexpr int k = 4 * kQuarter;
+  if constexpr (sizeof(V) == sizeof(Lanes4)) {
+    return v;
+  } else {
+    return __builtin_shufflevector(v, v, k, k + 1, k + 2, k + 3);
+  }
+}
+
 // A block's frames, interleaved.
 template <typename V>
 [[gnu::always_inline]] inline void StoreBlock(const BlockSums<V>& s, std::int16_t* out) {
-#pragma GCC unroll 4
-  for (std::size_t q = 0; q < sizeof(V) / sizeof(Lanes4); ++q) {
-    Sums four;
-    std::memcpy(&four.left, reinterpret_cast<const char*>(&s.left) + q * sizeof(Lanes4),
-                sizeof(Lanes4));
-    std::memcpy(&four.right, reinterpret_cast<const char*>(&s.right) + q * sizeof(Lanes4),
-                sizeof(Lanes4));
-    Store<4>(four, out + 8 * q);
+  Store<4>({Four<0>(s.left), Four<0>(s.right)}, out);
+  if constexpr (sizeof(V) >= sizeof(Lanes8)) {
+    Store<4>({Four<1>(s.left), Four<1>(s.right)}, out + 8);
+  }
+  if constexpr (sizeof(V) == sizeof(Lanes16)) {
+    Store<4>({Four<2>(s.left), Four<2>(s.right)}, out + 16);
+    Store<4>({Four<3>(s.left), Four<3>(s.right)}, out + 24);
   }
 }
 
