@@ -64,7 +64,7 @@ class ResamplerFilter {
   // Floats from one row to the next: taps() rounded up to 8, every row starting on a 32-byte
   // boundary, so that no load of eight weights straddles two cache lines.
   std::size_t stride() const { return stride_; }
-  // The exact table in groups of eight rows, where it fits (else null).
+  // The exact table in groups of consecutive rows, where they fit (else null).
   const ResampleGroups* groups() const { return groups_.get(); }
 
  private:

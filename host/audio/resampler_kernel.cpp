@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "host/audio/resampler_grouped_kernel.h"
 #include "host/audio/resampler_lanes.h"
 
@@ -252,12 +256,15 @@ std::size_t BaselineRun(const ResamplerFilter& filter, const float* left, const 
 
 }  // namespace
 
-void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left, float* right) {
+namespace {
+
+// A frame to a 32-bit lane: left in its low half, right in its high half, each shifted down
+// with its sign.
+void BaselineSamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left,
+                               float* right) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= frames; i += 4) {
-    // A frame to a 32-bit lane: left in its low half, right in its high half, each shifted
-    // down with its sign.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
     _mm_storeu_ps(left + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16)));
     _mm_storeu_ps(right + i, _mm_cvtepi32_ps(_mm_srai_epi32(v, 16)));
@@ -267,6 +274,28 @@ void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* l
     left[i] = static_cast<float>(samples[2 * i]);
     right[i] = static_cast<float>(samples[2 * i + 1]);
   }
+}
+
+#if defined(KROL_WIDE_KERNEL)
+[[gnu::target("avx2")]] void WideSamplesToChannels(const std::int16_t* samples, std::size_t frames,
+                                                   float* left, float* right) {
+  std::size_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + 2 * i));
+    _mm256_storeu_ps(left + i, _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16)));
+    _mm256_storeu_ps(right + i, _mm256_cvtepi32_ps(_mm256_srai_epi32(v, 16)));
+  }
+  BaselineSamplesToChannels(samples + 2 * i, frames - i, left + i, right + i);
+}
+#endif
+
+}  // namespace
+
+void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left, float* right) {
+#if defined(KROL_WIDE_KERNEL)
+  if (WideKernelAvailable()) return WideSamplesToChannels(samples, frames, left, right);
+#endif
+  BaselineSamplesToChannels(samples, frames, left, right);
 }
 
 bool WideKernelAvailable() {

@@ -1,5 +1,6 @@
-// The resampler's inner loop: each output frame is a row of the filter's weights times a window
-// of input frames, each channel on its own.
+// The resampler's inner loops: each output frame is a row of the filter's weights times a window
+// of input frames, each channel on its own, made one frame at a time or, from an exact table
+// in groups (ResampleGroups), a group of frames at a time.
 #pragma once
 
 #include <cstddef>
