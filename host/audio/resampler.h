@@ -10,8 +10,8 @@
 //   38,587.5 -> 44,100    40 taps,    8 phases   12 ms   (19 ms)
 //   19,293.75 -> 48,000   68 taps, 2560 phases   16 ms   (36 ms)
 //   44,100 -> 22,050     260 taps,    1 phase    29 ms   (46 ms)
-// (An earlier general-purpose library took 62, 55, 42 and 24 ms; it let aliases into the
-// audible band at 44,100 -> 22,050, which this filter keeps out.)
+// (The library this replaced took 62, 55, 42 and 24 ms in earlier runs; at 44,100 -> 22,050
+// this filter is the slower, as it keeps every alias out of the output's audible band.)
 // Swept with tones (a Goertzel bin per image and alias): pass band within 0.0002 dB; images
 // and aliases that land in it, or where they would be heard (below both 20 kHz and the
 // output's Nyquist frequency), at -99.5 dB or lower. resampler_test.cpp
