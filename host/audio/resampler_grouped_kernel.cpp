@@ -1,5 +1,6 @@
 #include "host/audio/resampler_grouped_kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/audio/resampler_lanes.h"
@@ -19,55 +20,78 @@ struct BlockSums {
   V left, right;
 };
 
+// Input frame t's weights for the lanes of a block whose columns start at `columns`.
+template <typename V>
+[[gnu::always_inline]] inline void Column(V& w, const float* columns, std::size_t t) {
+  Load(w, columns + t * kLanes);
+  // The column stays in a register for both channels: folded into both multiplies it would be
+  // loaded twice, and loads are what these loops wait on.
+  if constexpr (sizeof(V) == 64) {
+    asm("" : "+v"(w));
+  } else {
+    asm("" : "+x"(w));
+  }
+}
+
 // Adds input frames t_begin .. t_end - 1 of a group into the lanes of one block (the group's
-// columns from its first lane on), frame t of the group being left[base + t] and
+// columns from the block's first lane on), frame t of the group being left[base + t] and
 // right[base + t] (base taken modulo 2^64: when only a group's later lanes are made, its first
-// frames may be gone). Each channel keeps four running sums, sum m taking the frames t with
-// t % 4 == m, added up at the end as (0 + 1) + (2 + 3). A lane's column is zero outside its
-// window, so every range covering the window gives the lane the same bits, whichever block
-// width it is made in. kWhole: t_begin and t_end are multiples of 4.
+// frames may be gone). Each channel keeps two running sums, sum m taking the frames t with
+// t % 2 == m, added up at the end as 0 + 1. A lane's column is zero outside its window, so
+// every range covering the window gives the lane the same bits, whichever block width it is
+// made in and whichever other lanes share the loop. kWhole: t_begin and t_end are even.
 template <typename V, bool kWhole>
 [[gnu::always_inline]] inline BlockSums<V> SumBlock(const float* columns, const float* left,
                                                     const float* right, std::size_t base,
                                                     std::size_t t_begin, std::size_t t_end) {
-  V l[4] = {}, r[4] = {};
+  V l[2] = {}, r[2] = {};
   const auto add = [&](std::size_t t, int m) __attribute__((always_inline)) {
     V w;
-    Load(w, columns + t * kLanes);
-    // The column stays in a register for both channels: folded into both multiplies it would be
-    // loaded twice, and loads are what this loop waits on.
-    if constexpr (sizeof(V) == 64) {
-      asm("" : "+v"(w));
-    } else {
-      asm("" : "+x"(w));
-    }
+    Column(w, columns, t);
     l[m] += w * left[base + t];
     r[m] += w * right[base + t];
   };
-  const auto add_one = [&](std::size_t t) __attribute__((always_inline)) {
-    switch (t % 4) {
-      case 0:
-        return add(t, 0);
-      case 1:
-        return add(t, 1);
-      case 2:
-        return add(t, 2);
-      default:
-        return add(t, 3);
-    }
-  };
   std::size_t t = t_begin;
-  if (!kWhole) {
-    for (; t < t_end && t % 4 != 0; ++t) add_one(t);
-  }
+  if (!kWhole && t < t_end && t % 2 != 0) add(t++, 1);
+#pragma GCC unroll 4
+  for (; t + 2 <= t_end; t += 2) add(t, 0), add(t + 1, 1);
+  if (!kWhole && t < t_end) add(t, 0);
+  return {l[0] + l[1], r[0] + r[1]};
+}
+
+// Two blocks of a whole group at once, `a` over input frames a_begin .. a_end - 1 and `b` (the
+// later lanes) over b_begin .. b_end - 1, all even: where the ranges overlap, each input frame
+// is taken once for both. The same sums as SumBlock gives each.
+template <typename V>
+[[gnu::always_inline]] inline void SumTwoBlocks(const float* a, const float* b, const float* left,
+                                                const float* right, std::size_t base,
+                                                std::size_t a_begin, std::size_t a_end,
+                                                std::size_t b_begin, std::size_t b_end,
+                                                BlockSums<V>& a_sums, BlockSums<V>& b_sums) {
+  V la[2] = {}, ra[2] = {}, lb[2] = {}, rb[2] = {};
+  const auto one = [&](const float* columns, V(&l)[2], V(&r)[2], std::size_t t, int m)
+      __attribute__((always_inline)) {
+    V w;
+    Column(w, columns, t);
+    l[m] += w * left[base + t];
+    r[m] += w * right[base + t];
+  };
+  const auto both = [&](std::size_t t, int m) __attribute__((always_inline)) {
+    V wa, wb;
+    Column(wa, a, t), Column(wb, b, t);
+    const float x = left[base + t], y = right[base + t];
+    la[m] += wa * x, ra[m] += wa * y;
+    lb[m] += wb * x, rb[m] += wb * y;
+  };
+  std::size_t t = a_begin;
+  for (; t < std::min(a_end, b_begin); t += 2) one(a, la, ra, t, 0), one(a, la, ra, t + 1, 1);
 #pragma GCC unroll 2
-  for (; t + 4 <= t_end; t += 4) {
-    add(t, 0), add(t + 1, 1), add(t + 2, 2), add(t + 3, 3);
+  for (t = b_begin; t < a_end; t += 2) both(t, 0), both(t + 1, 1);
+  for (t = std::max(a_end, b_begin); t < b_end; t += 2) {
+    one(b, lb, rb, t, 0), one(b, lb, rb, t + 1, 1);
   }
-  if (!kWhole) {
-    for (; t < t_end; ++t) add_one(t);
-  }
-  return {(l[0] + l[1]) + (l[2] + l[3]), (r[0] + r[1]) + (r[2] + r[3])};
+  a_sums = {la[0] + la[1], ra[0] + ra[1]};
+  b_sums = {lb[0] + lb[1], rb[0] + rb[1]};
 }
 
 // Lanes 4q .. 4q + 3 of a block.
@@ -119,12 +143,20 @@ template <typename V>
       return groups.lane_offset(group * kLanes + k) - groups.lane_offset(group * kLanes);
     };
     if (lane == 0 && made + kLanes <= limit && first + width <= frames) {
-#pragma GCC unroll 4
-      for (std::size_t k = 0; k < kLanes; k += kBlock) {
-        const std::size_t begin = start(k) / 4 * 4;
-        const std::size_t end = (start(k + kBlock - 1) + taps + 3) / 4 * 4;
-        StoreBlock(SumBlock<V, true>(columns + k, left, right, first, begin, end),
-                   out + 2 * (made + k));
+      // Block k's lanes reach input frames begin(k) .. end(k) - 1 (rounded out to even).
+      const auto begin = [&](std::size_t k) { return start(k) / 2 * 2; };
+      const auto end = [&](std::size_t k) { return (start(k + kBlock - 1) + taps + 1) / 2 * 2; };
+      if constexpr (kBlock == kLanes) {
+        StoreBlock(SumBlock<V, true>(columns, left, right, first, 0, end(0)), out + 2 * made);
+      } else {
+#pragma GCC unroll 2
+        for (std::size_t k = 0; k < kLanes; k += 2 * kBlock) {
+          BlockSums<V> a, b;
+          SumTwoBlocks(columns + k, columns + k + kBlock, left, right, first, begin(k), end(k),
+                       begin(k + kBlock), end(k + kBlock), a, b);
+          StoreBlock(a, out + 2 * (made + k));
+          StoreBlock(b, out + 2 * (made + k + kBlock));
+        }
       }
       made += kLanes;
       first += groups.advance(group);
