@@ -22,7 +22,7 @@ std::unique_ptr<const ResampleGroups> ResampleGroups::Build(const ResamplerFilte
   for (std::size_t g = 0; g < count; ++g) {
     spread = std::max(spread, window(g * kLanes + kLanes - 1) - window(g * kLanes));
   }
-  const std::size_t width = (taps + spread + 3) / 4 * 4;
+  const std::size_t width = (taps + spread + 1) / 2 * 2;
   if (count * width * kLanes > kMaxWeights) return nullptr;
 
   std::unique_ptr<ResampleGroups> groups(new ResampleGroups);

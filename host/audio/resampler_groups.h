@@ -31,7 +31,7 @@ class ResampleGroups {
   std::size_t count() const { return count_; }
   std::size_t cycle() const { return count_ * kLanes; }
   // Input frames each group's columns cover from its lane 0's window on: the taps, plus the
-  // widest spread of a group's windows, rounded up to 4 (the loop's four running sums).
+  // widest spread of a group's windows, rounded up to even (the loop takes frames in pairs).
   std::size_t width() const { return width_; }
   // Group g's columns: width() x kLanes weights, input frame t's for lane k at t * kLanes + k,
   // zero outside lane k's window; on a 32-byte boundary.
