@@ -126,10 +126,9 @@ struct Rates {
 };
 // Up and down, exact tables from 1 to 2,560 phases (in groups of output frames; 1, 8 and 147
 // rows need several rounds of the rows before the groups repeat), one whose groups would be
-// too large (3,520 phases), and one with too many phases for a table.
-const Rates kRates[] = {{44'100, 48'000}, {38'587.5, 44'100}, {19'293.75, 48'000},
-                        {44'100, 22'050}, {48'000, 44'100},   {617'400.0 / 22, 96'000},
-                        {44'100, 47'993}};
+// too large (479 phases, sixteen rounds), and one with too many phases for a table.
+const Rates kRates[] = {{44'100, 48'000}, {38'587.5, 44'100}, {19'293.75, 48'000}, {44'100, 22'050},
+                        {48'000, 44'100}, {44'100, 47'900},   {44'100, 47'993}};
 
 TEST(ResamplerTest, InputInPiecesGivesTheSameOutputAsInOnePiece) {
   const std::vector<std::int16_t> in = Noise(150'000);
@@ -307,7 +306,7 @@ TEST(ResamplerTest, GroupedAndRowByRowLoopsGiveTheSameFilter) {
   for (const Rates& r : kRates) {
     SCOPED_TRACE(::testing::Message() << r.in_rate << " -> " << r.out_rate);
     const ResamplerFilter filter(r.in_rate, r.out_rate);
-    const bool too_large = r.out_rate == 96'000;
+    const bool too_large = r.out_rate == 47'900;
     EXPECT_EQ(filter.groups() != nullptr, !filter.interpolated() && !too_large);
     const auto grouped = RunAll(filter, in, KernelPath::kBest, KernelForm::kBest);
     const auto rows = RunAll(filter, in, KernelPath::kBest, KernelForm::kRowByRow);
