@@ -6,10 +6,10 @@
 // Measured on this project's build machine (bench/audio: 100 s of stereo in blocks of 630
 // frames, one core with AVX-512, best of 36 runs on a shared machine; in brackets the same
 // with every frame made row by row, in the same runs):
-//   44,100 -> 48,000      36 taps,  160 phases   15 ms   (22 ms)
-//   38,587.5 -> 44,100    40 taps,    8 phases   12 ms   (19 ms)
-//   19,293.75 -> 48,000   68 taps, 2560 phases   16 ms   (36 ms)
-//   44,100 -> 22,050     260 taps,    1 phase    29 ms   (46 ms)
+//   44,100 -> 48,000      36 taps,  160 phases   14 ms   (22 ms)
+//   38,587.5 -> 44,100    40 taps,    8 phases   11 ms   (19 ms)
+//   19,293.75 -> 48,000   68 taps, 2560 phases   16 ms   (37 ms)
+//   44,100 -> 22,050     260 taps,    1 phase    27 ms   (45 ms)
 // (The library this replaced took 62, 55, 42 and 24 ms in earlier runs; at 44,100 -> 22,050
 // this filter is the slower, as it keeps every alias out of the output's audible band.)
 // Swept with tones (a Goertzel bin per image and alias): pass band within 0.0002 dB; images
