@@ -4,13 +4,14 @@
 // is cut into pieces.
 //
 // Measured on this project's build machine (bench/audio: 100 s of stereo in blocks of 630
-// frames, one core, best of five runs on a shared machine; the library this replaced in the
-// same runs):
-//   44,100 -> 48,000      36 taps,  160 phases   16 ms   (62 ms)
-//   38,587.5 -> 44,100    40 taps,    8 phases   14 ms   (55 ms)
-//   19,293.75 -> 48,000   68 taps, 2560 phases   27 ms   (42 ms)
-//   44,100 -> 22,050     260 taps,    1 phase    34 ms   (24 ms: this one keeps every alias
-//                                                 out of the output's audible band)
+// frames, one core with AVX-512, best of 36 runs on a shared machine; in brackets the same
+// with every frame made row by row, in the same runs):
+//   44,100 -> 48,000      36 taps,  160 phases   14 ms   (22 ms)
+//   38,587.5 -> 44,100    40 taps,    8 phases   11 ms   (19 ms)
+//   19,293.75 -> 48,000   68 taps, 2560 phases   16 ms   (37 ms)
+//   44,100 -> 22,050     260 taps,    1 phase    27 ms   (45 ms)
+// (The library this replaced took 62, 55, 42 and 24 ms in earlier runs; at 44,100 -> 22,050
+// this filter is the slower, as it keeps every alias out of the output's audible band.)
 // Swept with tones (a Goertzel bin per image and alias): pass band within 0.0002 dB; images
 // and aliases that land in it, or where they would be heard (below both 20 kHz and the
 // output's Nyquist frequency), at -99.5 dB or lower. resampler_test.cpp

@@ -165,6 +165,7 @@ ResamplerFilter::ResamplerFilter(double in_rate, double out_rate)
   for (std::size_t r = 0; r < offsets_.size(); ++r) {
     offsets_[r] = r * step_.whole + r * step_.numerator / step_.denominator;
   }
+  groups_ = ResampleGroups::Build(*this);
 }
 
 std::shared_ptr<const ResamplerFilter> FilterFor(double in_rate, double out_rate) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/audio/resampler_groups.h"
+
 namespace host {
 
 // Input frames per output frame as whole + numerator / denominator, exact for rates that are
@@ -62,6 +64,8 @@ class ResamplerFilter {
   // Floats from one row to the next: taps() rounded up to 8, every row starting on a 32-byte
   // boundary, so that no load of eight weights straddles two cache lines.
   std::size_t stride() const { return stride_; }
+  // The exact table in groups of consecutive rows, where they fit (else null).
+  const ResampleGroups* groups() const { return groups_.get(); }
 
  private:
   ResampleStep step_;
@@ -71,8 +75,9 @@ class ResamplerFilter {
   std::size_t rows_ = 0;
   std::size_t stride_ = 0;
   std::vector<float> table_;
-  std::size_t first_ = 0;
-  std::vector<std::uint64_t> offsets_;  // of row 0 in table_, on a 32-byte boundary
+  std::size_t first_ = 0;  // of row 0 in table_, on a 32-byte boundary
+  std::vector<std::uint64_t> offsets_;
+  std::unique_ptr<const ResampleGroups> groups_;
 };
 
 // Filters are shared between resamplers for the same rates: the card's rate changes with its

@@ -1,36 +1,25 @@
 #include "host/audio/resampler_kernel.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
+
+#include "host/audio/resampler_grouped_kernel.h"
+#include "host/audio/resampler_lanes.h"
 
 namespace host {
 
 namespace {
 
-// Four or eight float lanes: SSE2 for baseline x86-64, AVX2 where the processor has it.
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef float Lanes8 __attribute__((vector_size(32)));
-
-template <typename V>
-[[gnu::always_inline]] inline void Load(V& v, const float* p) {
-  std::memcpy(&v, p, sizeof v);
-}
+using namespace resampler_lanes;
 
 // One dot product: a window of each channel and the row of weights for it.
 struct Window {
   const float* left;
   const float* right;
   const float* weights;
-};
-
-// Four dot products before rounding: left and right of dot d in lane d.
-struct Sums {
-  Lanes4 left, right;
 };
 
 // Each channel keeps eight running sums over its window, sum j taking taps j, j + 8, j + 16 ...
@@ -122,38 +111,6 @@ struct Wide {
             __builtin_shufflevector(all, all, 4, 5, 6, 7)};
   }
 };
-
-// The first kCount (1 .. 4) of four frames, interleaved.
-template <std::size_t kCount>
-[[gnu::always_inline]] inline void Store(const Sums& s, std::int16_t* out) {
-#if defined(__SSE2__)
-  // Saturating to 16 bits: left 0..3, right 0..3, then the pairs side by side.
-  const __m128i both = _mm_packs_epi32(_mm_cvtps_epi32(static_cast<__m128>(s.left)),
-                                       _mm_cvtps_epi32(static_cast<__m128>(s.right)));
-  const __m128i frames = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
-  std::memcpy(out, &frames, 4 * kCount);
-#else
-  for (std::size_t k = 0; k < kCount; ++k) {
-    out[2 * k] =
-        static_cast<std::int16_t>(std::clamp(std::nearbyint(s.left[k]), -32768.0f, 32767.0f));
-    out[2 * k + 1] =
-        static_cast<std::int16_t>(std::clamp(std::nearbyint(s.right[k]), -32768.0f, 32767.0f));
-  }
-#endif
-}
-
-[[gnu::always_inline]] inline void Store(const Sums& s, std::size_t count, std::int16_t* out) {
-  switch (count) {
-    case 1:
-      return Store<1>(s, out);
-    case 2:
-      return Store<2>(s, out);
-    case 3:
-      return Store<3>(s, out);
-    default:
-      return Store<4>(s, out);
-  }
-}
 
 // kTaps: the filter's taps where the build knows them (the loops then unroll), else 0.
 template <typename V, std::size_t kTaps>
@@ -299,12 +256,15 @@ std::size_t BaselineRun(const ResamplerFilter& filter, const float* left, const 
 
 }  // namespace
 
-void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left, float* right) {
+namespace {
+
+// A frame to a 32-bit lane: left in its low half, right in its high half, each shifted down
+// with its sign.
+void BaselineSamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left,
+                               float* right) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= frames; i += 4) {
-    // A frame to a 32-bit lane: left in its low half, right in its high half, each shifted
-    // down with its sign.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 2 * i));
     _mm_storeu_ps(left + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16)));
     _mm_storeu_ps(right + i, _mm_cvtepi32_ps(_mm_srai_epi32(v, 16)));
@@ -316,6 +276,28 @@ void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* l
   }
 }
 
+#if defined(KROL_WIDE_KERNEL)
+[[gnu::target("avx2")]] void WideSamplesToChannels(const std::int16_t* samples, std::size_t frames,
+                                                   float* left, float* right) {
+  std::size_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + 2 * i));
+    _mm256_storeu_ps(left + i, _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16)));
+    _mm256_storeu_ps(right + i, _mm256_cvtepi32_ps(_mm256_srai_epi32(v, 16)));
+  }
+  BaselineSamplesToChannels(samples + 2 * i, frames - i, left + i, right + i);
+}
+#endif
+
+}  // namespace
+
+void SamplesToChannels(const std::int16_t* samples, std::size_t frames, float* left, float* right) {
+#if defined(KROL_WIDE_KERNEL)
+  if (WideKernelAvailable()) return WideSamplesToChannels(samples, frames, left, right);
+#endif
+  BaselineSamplesToChannels(samples, frames, left, right);
+}
+
 bool WideKernelAvailable() {
 #if defined(KROL_WIDE_KERNEL)
   static const bool available = __builtin_cpu_supports("avx2");
@@ -325,14 +307,37 @@ bool WideKernelAvailable() {
 #endif
 }
 
+bool WidestKernelAvailable() {
+#if defined(KROL_WIDE_KERNEL)
+  static const bool available = __builtin_cpu_supports("avx512f");
+  return available;
+#else
+  return false;
+#endif
+}
+
 std::size_t ResampleRun(const ResamplerFilter& filter, const float* left, const float* right,
                         std::size_t frames, ResamplePosition& at, std::size_t limit,
-                        std::int16_t* out, KernelPath path) {
+                        std::int16_t* out, KernelPath path, KernelForm form) {
+  if (path == KernelPath::kBest) {
+    path = WidestKernelAvailable() ? KernelPath::kWidest
+           : WideKernelAvailable() ? KernelPath::kWide
+                                   : KernelPath::kBaseline;
+  }
+  if (filter.groups() != nullptr && form == KernelForm::kBest)
+    return GroupedRun(filter, left, right, frames, at, limit, out, path);
+  const std::size_t frame = at.frame;
+  std::size_t made = 0;
 #if defined(KROL_WIDE_KERNEL)
+  // The row-by-row loop has no AVX-512 build: AVX2 serves there.
   if (path != KernelPath::kBaseline && WideKernelAvailable())
-    return WideRun(filter, left, right, frames, at, limit, out);
+    made = WideRun(filter, left, right, frames, at, limit, out);
+  else
 #endif
-  return BaselineRun(filter, left, right, frames, at, limit, out);
+    made = BaselineRun(filter, left, right, frames, at, limit, out);
+  // Row by row on a grouped table: keep the place in the groups' cycle.
+  if (filter.groups() != nullptr) at.frame = (frame + made) % filter.groups()->cycle();
+  return made;
 }
 
 }  // namespace host

@@ -124,9 +124,11 @@ std::vector<std::int16_t> Noise(std::size_t frames) {
 struct Rates {
   double in_rate, out_rate;
 };
-// Up and down, exact tables from 1 to 2,560 phases, and one with too many phases for a table.
-const Rates kRates[] = {{44'100, 48'000}, {38'587.5, 44'100}, {19'293.75, 48'000},
-                        {44'100, 22'050}, {48'000, 44'100},   {44'100, 47'993}};
+// Up and down, exact tables from 1 to 2,560 phases (in groups of output frames; 1, 8 and 147
+// rows need several rounds of the rows before the groups repeat), one whose groups would be
+// too large (479 phases, sixteen rounds), and one with too many phases for a table.
+const Rates kRates[] = {{44'100, 48'000}, {38'587.5, 44'100}, {19'293.75, 48'000}, {44'100, 22'050},
+                        {48'000, 44'100}, {44'100, 47'900},   {44'100, 47'993}};
 
 TEST(ResamplerTest, InputInPiecesGivesTheSameOutputAsInOnePiece) {
   const std::vector<std::int16_t> in = Noise(150'000);
@@ -237,26 +239,83 @@ TEST(ResamplerTest, OvershootBeyondFullScaleSaturates) {
   }
 }
 
-TEST(ResamplerTest, WideAndBaselineLoopsGiveTheSameBits) {
-  if (!WideKernelAvailable()) GTEST_SKIP() << "no AVX2 here";
-  const std::vector<std::int16_t> noise = Noise(30'000);
-  const std::size_t frames = noise.size() / 2;
-  std::vector<float> left(frames), right(frames);
-  SamplesToChannels(noise.data(), frames, left.data(), right.data());
+// The input of the loop-level tests, its channels apart.
+struct Channels {
+  std::vector<float> left, right;
+  explicit Channels(const std::vector<std::int16_t>& samples)
+      : left(samples.size() / 2), right(samples.size() / 2) {
+    SamplesToChannels(samples.data(), left.size(), left.data(), right.data());
+  }
+};
+
+// Everything the input makes at once, or in runs of `limits` frames (cycled) when given.
+std::vector<std::int16_t> RunAll(const ResamplerFilter& filter, const Channels& in, KernelPath path,
+                                 KernelForm form, const std::vector<std::size_t>& limits = {}) {
+  std::vector<std::int16_t> out(2 * 80'000);
+  ResamplePosition at;
+  std::size_t made = 0;
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t limit = limits.empty() ? out.size() / 2 : limits[i % limits.size()];
+    const std::size_t n =
+        ResampleRun(filter, in.left.data(), in.right.data(), in.left.size(), at,
+                    std::min(limit, out.size() / 2 - made), out.data() + 2 * made, path, form);
+    made += n;
+    if (n == 0) break;
+  }
+  out.resize(2 * made);
+  return out;
+}
+
+TEST(ResamplerTest, AllBuildsOfTheLoopsGiveTheSameBits) {
+  const Channels in(Noise(30'000));
   for (const Rates& r : kRates) {
     SCOPED_TRACE(::testing::Message() << r.in_rate << " -> " << r.out_rate);
     const ResamplerFilter filter(r.in_rate, r.out_rate);
-    std::vector<std::int16_t> outs[2];
-    const KernelPath paths[2] = {KernelPath::kBaseline, KernelPath::kWide};
-    for (int p = 0; p < 2; ++p) {
-      outs[p].resize(2 * 70'000);
-      ResamplePosition at;
-      const std::size_t made = ResampleRun(filter, left.data(), right.data(), frames, at, 70'000,
-                                           outs[p].data(), paths[p]);
-      outs[p].resize(2 * made);
+    for (const KernelForm form : {KernelForm::kBest, KernelForm::kRowByRow}) {
+      const auto baseline = RunAll(filter, in, KernelPath::kBaseline, form);
+      EXPECT_GT(baseline.size(), 20'000u);
+      if (WideKernelAvailable()) {
+        EXPECT_EQ(RunAll(filter, in, KernelPath::kWide, form), baseline);
+      }
+      if (WidestKernelAvailable()) {
+        EXPECT_EQ(RunAll(filter, in, KernelPath::kWidest, form), baseline);
+      }
     }
-    EXPECT_GT(outs[0].size(), 20'000u);
-    EXPECT_EQ(outs[0], outs[1]);
+  }
+}
+
+// Runs that stop anywhere in a group of output frames and go on from there.
+TEST(ResamplerTest, LoopsCutIntoRunsGiveTheSameBitsAsOneRun) {
+  const Channels in(Noise(30'000));
+  const std::vector<std::size_t> limits = {1, 17, 5, 16, 3, 64, 2, 31};
+  for (const Rates& r : kRates) {
+    SCOPED_TRACE(::testing::Message() << r.in_rate << " -> " << r.out_rate);
+    const ResamplerFilter filter(r.in_rate, r.out_rate);
+    for (const KernelPath path : {KernelPath::kBaseline, KernelPath::kBest}) {
+      EXPECT_EQ(RunAll(filter, in, path, KernelForm::kBest, limits),
+                RunAll(filter, in, path, KernelForm::kBest));
+    }
+  }
+}
+
+// Made in groups, the output is the same filter's as row by row: only the order of the sums
+// differs, which moves a rounding by one step at most. Exact tables are grouped unless the
+// groups would be too large.
+TEST(ResamplerTest, GroupedAndRowByRowLoopsGiveTheSameFilter) {
+  const Channels in(Noise(30'000));
+  for (const Rates& r : kRates) {
+    SCOPED_TRACE(::testing::Message() << r.in_rate << " -> " << r.out_rate);
+    const ResamplerFilter filter(r.in_rate, r.out_rate);
+    const bool too_large = r.out_rate == 47'900;
+    EXPECT_EQ(filter.groups() != nullptr, !filter.interpolated() && !too_large);
+    const auto grouped = RunAll(filter, in, KernelPath::kBest, KernelForm::kBest);
+    const auto rows = RunAll(filter, in, KernelPath::kBest, KernelForm::kRowByRow);
+    ASSERT_EQ(grouped.size(), rows.size());
+    int largest = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      largest = std::max(largest, std::abs(grouped[i] - rows[i]));
+    }
+    EXPECT_LE(largest, 1);
   }
 }
 
