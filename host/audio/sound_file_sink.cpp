@@ -1,16 +1,19 @@
 #include "host/audio/sound_file_sink.h"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "host/audio/plain_wav.h"
+#include "host/audio/sndfile_library.h"
 
 namespace host {
 
@@ -58,9 +61,21 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate,
     throw std::runtime_error("cannot tell the sound file type of \"" + path.string() +
                              "\" (use .wav, .flac, .ogg, .aiff, .au, .caf, .w64 or .mp3)");
   }
-  if (!sf_format_check(&info)) {
-    throw std::runtime_error("this build cannot write sound files of the type of \"" +
-                             path.string() + "\"");
+  // A WAV file that might pass 4 GiB starts as RF64 with the request to fall back to WAV below
+  // that size, so a long recording never wraps its size fields; one known to stay below it is
+  // written here.
+  const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+  const bool plain = wav && expected_frames && *expected_frames < kPlainWavFrames;
+  if (!plain) {
+    try {
+      library_ = &LoadSndfile();
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("cannot create \"" + path.string() + "\": " + e.what());
+    }
+    if (!library_->format_check(&info)) {
+      throw std::runtime_error("this build cannot write sound files of the type of \"" +
+                               path.string() + "\"");
+    }
   }
   // MPEG audio knows nine rates only. Asked first, because the library would otherwise empty an
   // existing file (and leak its encoder) before it refuses the rate.
@@ -73,12 +88,6 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate,
                              "32000, 44100 or 48000 Hz");
   }
   output_ = std::make_unique<ReplacingFile>(path);
-  // A WAV file that might pass 4 GiB starts as RF64 with the request to fall back to WAV below
-  // that size, so a long recording never wraps its size fields.
-  constexpr std::uint64_t kWavFrames = (0xFFFFFFFFull - 4096) / 4;
-  const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
-                   (!expected_frames || *expected_frames >= kWavFrames);
-  if (wav) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   // Opened without truncating: the file is new and empty already, and on some file systems
   // (ext4) a truncated file is flushed to disk when it closes, which costs the writer time.
   const int fd = ::open(output_->path().c_str(), O_WRONLY | O_CLOEXEC);
@@ -87,22 +96,36 @@ SoundFileSink::SoundFileSink(const std::filesystem::path& path, int rate,
     output_.reset();
     throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
   }
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, /*close_desc=*/SF_TRUE);
+  if (plain) {
+    // The header with the sizes the file is to have; put right at the end if it gets another.
+    plain_fd_ = fd;
+    declared_frames_ = *expected_frames;
+    const auto header = PlainWavHeader(rate, declared_frames_);
+    if (!WriteAll(plain_fd_, header.data(), header.size())) {
+      const std::string reason = std::strerror(errno);
+      Close();
+      output_.reset();
+      throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
+    }
+    return;
+  }
+  if (wav) info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+  file_ = library_->open_fd(fd, SFM_WRITE, &info, /*close_desc=*/SF_TRUE);
   if (file_ == nullptr) {
-    const std::string reason = sf_strerror(nullptr);
+    const std::string reason = library_->strerror(nullptr);
     ::close(fd);
     output_.reset();
     throw std::runtime_error("cannot create \"" + path.string() + "\": " + reason);
   }
-  if (wav) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  if (wav) library_->command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 SoundFileSink::~SoundFileSink() {
-  if (file_ != nullptr) sf_close(file_);
+  Close();
 }
 
 void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
-  if (file_ == nullptr || count == 0) return;
+  if ((file_ == nullptr && plain_fd_ < 0) || count == 0) return;
   if (gathered_.capacity() == 0) gathered_.reserve(2 * kGatherFrames);
   while (count > 0) {
     const std::size_t take = std::min(count, kGatherFrames - gathered_.size() / 2);
@@ -114,21 +137,58 @@ void SoundFileSink::Write(const std::int16_t* frames, std::size_t count) {
 }
 
 void SoundFileSink::WriteGathered() {
-  const auto count = static_cast<sf_count_t>(gathered_.size() / 2);
+  const std::size_t count = gathered_.size() / 2;
   if (count == 0) return;
-  const sf_count_t written = sf_writef_short(file_, gathered_.data(), count);
-  gathered_.clear();
-  if (written != count) {
-    const std::string reason = sf_strerror(file_);
-    Discard();  // a cut-off file would pass for a short recording
-    throw std::runtime_error("cannot write \"" + path_.string() + "\": " + reason);
+  if (plain_fd_ >= 0) {
+    if constexpr (std::endian::native == std::endian::big) {
+      for (std::int16_t& sample : gathered_) {
+        const auto u = static_cast<std::uint16_t>(sample);
+        sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
+      }
+    }
+    const bool written = WriteAll(plain_fd_, gathered_.data(), 4 * count);
+    gathered_.clear();
+    if (!written) Fail("cannot write", std::strerror(errno));
+    written_frames_ += count;
+    return;
   }
+  const sf_count_t written =
+      library_->writef_short(file_, gathered_.data(), static_cast<sf_count_t>(count));
+  gathered_.clear();
+  if (written != static_cast<sf_count_t>(count)) Fail("cannot write", library_->strerror(file_));
+}
+
+void SoundFileSink::Fail(const std::string& what, const std::string& reason) {
+  Discard();  // a cut-off file would pass for a short recording
+  throw std::runtime_error(what + " \"" + path_.string() + "\": " + reason);
 }
 
 void SoundFileSink::Finish() {
+  if (plain_fd_ >= 0) {
+    WriteGathered();
+    if (written_frames_ != declared_frames_) {
+      // Another length than announced: the header takes the real one (a file past what 32-bit
+      // sizes say keeps the largest). A pipe keeps what it was sent, as from any writer.
+      const auto header = PlainWavHeader(rate_, std::min(written_frames_, kPlainWavFrames - 1));
+      if (::pwrite(plain_fd_, header.data(), header.size(), 0) !=
+              static_cast<ssize_t>(header.size()) &&
+          errno != ESPIPE) {
+        Fail("cannot complete", std::strerror(errno));
+      }
+    }
+    const int result = ::close(plain_fd_);
+    plain_fd_ = -1;
+    if (result != 0) {
+      const std::string reason = std::strerror(errno);
+      output_->Abandon();
+      throw std::runtime_error("cannot complete \"" + path_.string() + "\": " + reason);
+    }
+    output_->Commit();
+    return;
+  }
   if (file_ == nullptr) return;
   WriteGathered();
-  const int result = sf_close(file_);
+  const int result = library_->close(file_);
   file_ = nullptr;
   if (result != 0) {
     output_->Abandon();
@@ -137,11 +197,17 @@ void SoundFileSink::Finish() {
   output_->Commit();
 }
 
+void SoundFileSink::Close() {
+  if (plain_fd_ >= 0) ::close(plain_fd_);
+  plain_fd_ = -1;
+  if (file_ != nullptr) library_->close(file_);
+  file_ = nullptr;
+}
+
 void SoundFileSink::Discard() {
   gathered_.clear();
-  if (file_ == nullptr) return;
-  sf_close(file_);
-  file_ = nullptr;
+  if (file_ == nullptr && plain_fd_ < 0) return;
+  Close();
   output_->Abandon();
 }
 

@@ -2,7 +2,7 @@
 // .caf, .w64 and .flac as 16-bit PCM, .ogg as Vorbis, .mp3 where the library has an encoder.
 // A .wav file that may grow past 4 GiB is written as RF64 that the library turns into a plain
 // (extensible-format) WAV file when it closes below that size; one known to stay below it is a
-// plain PCM WAV file from the start.
+// plain PCM WAV file from the start, written here without the library (see sndfile_library.h).
 // The content is written under a temporary name and takes the file's name once complete (see
 // ReplacingFile): a failed or given-up file leaves what the name held before untouched.
 #pragma once
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/audio/sink.h"
@@ -19,6 +20,8 @@
 struct sf_private_tag;
 
 namespace host {
+
+struct SndfileLibrary;
 
 class SoundFileSink : public AudioSink {
  public:
@@ -49,10 +52,17 @@ class SoundFileSink : public AudioSink {
   // than a few large ones.
   static constexpr std::size_t kGatherFrames = 65'536;
   void WriteGathered();
+  void Close();
+  [[noreturn]] void Fail(const std::string& what, const std::string& reason);
 
   std::filesystem::path path_;
   std::unique_ptr<ReplacingFile> output_;
   int rate_;
+  // Either a plain WAV file written here, or a file of the library's.
+  int plain_fd_ = -1;
+  std::uint64_t declared_frames_ = 0;  // in the plain file's header
+  std::uint64_t written_frames_ = 0;
+  const SndfileLibrary* library_ = nullptr;
   sf_private_tag* file_ = nullptr;
   std::vector<std::int16_t> gathered_;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "host/audio/sound_file_sink.h"
@@ -44,6 +45,45 @@ TEST(SoundFileSinkTest, LosslessTypesReadBackExactly) {
     sf_close(in);
     EXPECT_EQ(back, frames);
   }
+}
+
+// A WAV file of known length is written without the library: the same bytes as the library's
+// plain PCM WAV file, and the header tells the real length when another came.
+TEST(SoundFileSinkTest, AWavFileOfKnownLengthIsThePlainFileTheLibraryWrites) {
+  krol_test::TempDir dir{"krol-sinks"};
+  const std::vector<std::int16_t> frames = Ramp(5'000);
+  const std::filesystem::path library_file = dir.path() / "library.wav";
+  {
+    SF_INFO info{};
+    info.samplerate = 48'000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* out = sf_open(library_file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(sf_writef_short(out, frames.data(), 5'000), 5'000);
+    sf_close(out);
+  }
+  const auto bytes = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::uint64_t declared : {5'000u, 6'000u, 4'000u, 0u}) {
+    SCOPED_TRACE(declared);
+    const std::filesystem::path file = dir.path() / "ours.wav";
+    {
+      SoundFileSink sink(file, 48'000, declared);
+      sink.Write(frames.data(), 1'234);
+      sink.Write(frames.data() + 2 * 1'234, 5'000 - 1'234);
+      sink.Finish();
+    }
+    EXPECT_EQ(bytes(file), bytes(library_file));
+  }
+  {
+    SoundFileSink sink(dir.path() / "given-up.wav", 48'000, 5'000);
+    sink.Write(frames.data(), 5'000);
+    sink.Discard();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "given-up.wav"));
 }
 
 TEST(SoundFileSinkTest, CompressedFilesHaveTheirLengthAndUnknownTypesAreRefused) {

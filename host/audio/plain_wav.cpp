@@ -1,0 +1,60 @@
+#include "host/audio/plain_wav.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+namespace {
+
+void Put16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+void Put32(std::uint8_t* at, std::uint32_t value) {
+  Put16(at, value & 0xFFFF);
+  Put16(at + 2, value >> 16);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::uint64_t frames) {
+  constexpr std::uint32_t kChannels = 2, kBytesPerSample = 2;
+  constexpr std::uint32_t kFrameBytes = kChannels * kBytesPerSample;
+  const auto data = static_cast<std::uint32_t>(frames * kFrameBytes);
+  const auto samples_per_second = static_cast<std::uint32_t>(rate);
+  std::array<std::uint8_t, 44> h{
+      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0,   0,   0, 0, 0, 0,
+      0,   0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+  Put32(&h[4], 36 + data);  // what follows the RIFF size: "WAVE", the format chunk, the data's
+  Put32(&h[16], 16);        // format chunk size
+  Put16(&h[20], 1);         // integer PCM
+  Put16(&h[22], kChannels);
+  Put32(&h[24], samples_per_second);
+  Put32(&h[28], samples_per_second * kFrameBytes);  // bytes per second
+  Put16(&h[32], kFrameBytes);                       // block alignment
+  Put16(&h[34], 8 * kBytesPerSample);               // bits per sample
+  Put32(&h[40], data);
+  return h;
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t size) {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {  // a device that takes nothing more
+      errno = ENOSPC;
+      return false;
+    }
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace host

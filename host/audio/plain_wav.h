@@ -1,0 +1,21 @@
+// A plain 16-bit stereo PCM WAV file, written without the sound file library: the 44-byte
+// header, then the frames as they come, little-endian.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+// The most frames a plain WAV file holds: its sizes are 32 bits (with room for other chunks).
+inline constexpr std::uint64_t kPlainWavFrames = (0xFFFFFFFFull - 4096) / 4;
+
+// The header of a file of `frames` frames (at most kPlainWavFrames) at `rate` Hz.
+std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::uint64_t frames);
+
+// Writes all of `size` bytes at the descriptor's position, through interrupted and partial
+// writes. False, with errno saying why, when it cannot.
+bool WriteAll(int fd, const void* bytes, std::size_t size);
+
+}  // namespace host
