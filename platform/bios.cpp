@@ -236,7 +236,7 @@ void Bios::SetVideoMode(std::uint8_t requested) {
     LoadRomFont();
     // Spaces in light grey on black over the whole text buffer at B800h.
     if (!keep_memory) {
-      for (std::uint32_t at = 0xB8000; at < 0xC0000; at += 2) machine_.Write16(at, 0x0720);
+      vga_.StoreWords(0xB8000, (0xC0000 - 0xB8000) / 2, 0x0720);
     }
   }
   machine_.Write8(kVideoMode, mode);

@@ -293,6 +293,38 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
 
 // ---- Screen memory ----
 
+void Vga::StoreWords(std::uint32_t linear, std::uint32_t count, std::uint16_t word) {
+  const auto low = static_cast<std::uint8_t>(word);
+  const auto high = static_cast<std::uint8_t>(word >> 8);
+  const std::uint32_t in_window = linear - window_base_;
+  const std::uint32_t bytes = 2 * count;
+  const bool inside = in_window < window_size_ && window_size_ - in_window >= bytes &&
+                      (in_window & 0xFFFF) + bytes <= kPlaneSize;
+  if (!plain_write_ || (linear & 1) != 0 || !inside) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      MemWrite8(linear + 2 * i, low);
+      MemWrite8(linear + 2 * i + 1, high);
+    }
+    return;
+  }
+  const std::uint32_t first = in_window & 0xFFFF;
+  for (int k = 0; k < 4; ++k) {
+    if (!(map_mask_ & (1 << k))) continue;
+    std::uint8_t* plane = planes_[k].data();
+    if (odd_even_write_) {
+      // Even bytes go to planes 0 and 2, odd ones to 1 and 3, both at the even offset.
+      std::uint8_t* const end = plane + first + bytes;
+      const std::uint8_t value = (k & 1) ? high : low;
+      for (std::uint8_t* at = plane + first; at < end; at += 2) *at = value;
+    } else {
+      for (std::uint32_t o = first; o < first + bytes; o += 2) {
+        plane[o] = low;
+        plane[o + 1] = high;
+      }
+    }
+  }
+}
+
 bool Vga::Decode(std::uint32_t linear, std::uint32_t& offset) const {
   const std::uint32_t in_window = linear - window_base_;
   if (in_window >= window_size_) return false;

@@ -71,6 +71,9 @@ class Vga : public PortDevice, public MemoryDevice {
   // ---- BIOS side ----
   void LoadRegisters(const VgaRegisters& regs);
   void ClearPlanes();
+  // What `count` 16-bit CPU stores of `word` from `linear` on leave, at once where the write
+  // path is the plain one (the BIOS's text buffer fill), else store by store.
+  void StoreWords(std::uint32_t linear, std::uint32_t count, std::uint16_t word);
   void SetDac(int index, DacColour colour);
   void SetPelMask(std::uint8_t mask) { pel_mask_ = mask; }
 

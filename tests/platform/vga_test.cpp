@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,6 +132,48 @@ TEST(VgaTest, GraphicsControllerWritePathModes) {
     pc.m.Read8(kScreen + 7);
     pc.m.Write8(kScreen + 8, c.cpu);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(pc.vga.Plane(k)[8], c.expected[k]) << c.what << " " << k;
+  }
+}
+
+// A run of word stores at once leaves what the CPU's stores one by one leave: odd/even text
+// memory, planar graphics memory with a map mask, a write mode that is not the plain one, an odd
+// start and a run past the window.
+TEST(VgaTest, StoredWordsLeaveWhatStoresOneByOneLeave) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    std::uint8_t map_mask;  // 0: the mode's own
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> graphics;
+    std::uint32_t linear, count;
+  };
+  const Case cases[] = {
+      {"text buffer", 0x03, 0, {}, 0xB8000, 0x4000},
+      {"text, a few cells in", 0x03, 0, {}, 0xB8000 + 160, 80},
+      {"planar, planes 1 and 2", 0x0E, 0x06, {}, 0xA0000 + 100, 1000},
+      {"planar, write mode 2", 0x0E, 0x0F, {{0x05, 0x02}}, 0xA0000, 50},
+      {"odd start", 0x03, 0, {}, 0xB8001, 10},
+      {"past the window's end", 0x03, 0, {}, 0xBFFF0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VgaPc at_once, one_by_one;
+    for (VgaPc* pc : {&at_once, &one_by_one}) {
+      pc->SetMode(c.mode);
+      for (int k = 0; k < 4; ++k) {
+        for (std::uint32_t o = 0; o < Vga::kPlaneSize; ++o) {
+          pc->vga.Plane(k)[o] = static_cast<std::uint8_t>(o * 7 + k);
+        }
+      }
+      if (c.map_mask != 0) pc->MapMask(c.map_mask);
+      for (auto [index, value] : c.graphics) pc->Graphics(index, value);
+    }
+    at_once.vga.StoreWords(c.linear, c.count, 0x1E5A);
+    for (std::uint32_t i = 0; i < c.count; ++i) one_by_one.m.Write16(c.linear + 2 * i, 0x1E5A);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_TRUE(std::equal(at_once.vga.Plane(k), at_once.vga.Plane(k) + Vga::kPlaneSize,
+                             one_by_one.vga.Plane(k)))
+          << "plane " << k;
+    }
   }
 }
 
