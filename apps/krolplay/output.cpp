@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/audio/plain_wav.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,27 +22,6 @@ namespace {
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::vector<std::uint8_t> WavHeader(int rate, std::uint32_t dataBytes) {
-  std::vector<std::uint8_t> h;
-  const auto tag = [&h](const char* t) {
-    for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(t[i]));
-  };
-  tag("RIFF");
-  PutLe(h, dataBytes == 0xFFFFFFFF ? 0xFFFFFFFF : dataBytes + 36, 4);
-  tag("WAVE");
-  tag("fmt ");
-  PutLe(h, 16, 4);
-  PutLe(h, 1, 2);  // PCM
-  PutLe(h, 2, 2);  // stereo
-  PutLe(h, static_cast<std::uint32_t>(rate), 4);
-  PutLe(h, static_cast<std::uint32_t>(rate) * 4, 4);
-  PutLe(h, 4, 2);
-  PutLe(h, 16, 2);
-  tag("data");
-  PutLe(h, dataBytes, 4);
-  return h;
 }
 
 #if !defined(__SSE2__)
@@ -133,21 +114,14 @@ StreamSink::StreamSink(int fd, int rate, bool raw) : fd_(fd), rate_(rate), raw_(
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0 && (flags & O_APPEND) == 0) start_ = ::lseek(fd_, 0, SEEK_CUR);
   if (!raw_) {
-    const std::vector<std::uint8_t> header = WavHeader(rate_, 0xFFFFFFFF);
+    const auto header = host::PlainWavHeader(rate_, std::nullopt);
     Put(header.data(), header.size());
   }
 }
 
 void StreamSink::Put(const void* bytes, std::size_t size) {
-  const auto* at = static_cast<const std::uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw std::runtime_error(std::string("cannot write standard output: ") +
-                               std::strerror(n < 0 ? errno : EIO));
-    at += n;
-    size -= static_cast<std::size_t>(n);
+  if (!host::WriteAll(fd_, bytes, size)) {
+    throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
   }
 }
 
@@ -165,7 +139,7 @@ void StreamSink::Finish() {
   const std::uint64_t bytes = frames_ * 4;
   // A pipe cannot go back; a file can, and then gets the true sizes (when they fit).
   if (bytes + 36 > 0xFFFFFFFEu || start_ < 0) return;
-  const std::vector<std::uint8_t> header = WavHeader(rate_, static_cast<std::uint32_t>(bytes));
+  const auto header = host::PlainWavHeader(rate_, frames_);
   if (::pwrite(fd_, header.data(), header.size(), start_) != static_cast<ssize_t>(header.size())) {
     throw std::runtime_error(std::string("cannot complete standard output: ") +
                              std::strerror(errno));

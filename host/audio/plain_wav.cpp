@@ -19,17 +19,18 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::uint64_t frames) {
+std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::optional<std::uint64_t> frames) {
   constexpr std::uint32_t kChannels = 2, kBytesPerSample = 2;
   constexpr std::uint32_t kFrameBytes = kChannels * kBytesPerSample;
-  const auto data = static_cast<std::uint32_t>(frames * kFrameBytes);
+  constexpr std::uint32_t kToTheEnd = 0xFFFFFFFF;
+  const std::uint32_t data = frames ? static_cast<std::uint32_t>(*frames * kFrameBytes) : kToTheEnd;
   const auto samples_per_second = static_cast<std::uint32_t>(rate);
   std::array<std::uint8_t, 44> h{
       'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0,   0,   0, 0, 0, 0,
       0,   0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
-  Put32(&h[4], 36 + data);  // what follows the RIFF size: "WAVE", the format chunk, the data's
-  Put32(&h[16], 16);        // format chunk size
-  Put16(&h[20], 1);         // integer PCM
+  Put32(&h[4], frames ? 36 + data : kToTheEnd);  // what follows: "WAVE", the format chunk, the data
+  Put32(&h[16], 16);                             // format chunk size
+  Put16(&h[20], 1);                              // integer PCM
   Put16(&h[22], kChannels);
   Put32(&h[24], samples_per_second);
   Put32(&h[28], samples_per_second * kFrameBytes);  // bytes per second

@@ -5,14 +5,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace host {
 
 // The most frames a plain WAV file holds: its sizes are 32 bits (with room for other chunks).
 inline constexpr std::uint64_t kPlainWavFrames = (0xFFFFFFFFull - 4096) / 4;
 
-// The header of a file of `frames` frames (at most kPlainWavFrames) at `rate` Hz.
-std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::uint64_t frames);
+// The header of a file of `frames` frames at `rate` Hz (their bytes and the header's 36 within
+// 32 bits); without a count, sizes that say "up to the end of the stream", for output that
+// cannot go back to put them right.
+std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::optional<std::uint64_t> frames);
 
 // Writes all of `size` bytes at the descriptor's position, through interrupted and partial
 // writes. False, with errno saying why, when it cannot.
