@@ -26,11 +26,13 @@ template <typename V>
   Load(w, columns + t * kLanes);
   // The column stays in a register for both channels: folded into both multiplies it would be
   // loaded twice, and loads are what these loops wait on.
+#if defined(__x86_64__) || defined(__i386__)
   if constexpr (sizeof(V) == 64) {
     asm("" : "+v"(w));
   } else {
     asm("" : "+x"(w));
   }
+#endif
 }
 
 // Adds input frames t_begin .. t_end - 1 of a group into the lanes of one block (the group's
