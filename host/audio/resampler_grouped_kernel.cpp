@@ -26,7 +26,9 @@ template <typename V>
   Load(w, columns + t * kLanes);
   // The column stays in a register for both channels: folded into both multiplies it would be
   // loaded twice, and loads are what these loops wait on.
-#if defined(__x86_64__) || defined(__i386__)
+  // GCC only: clang checks the operand against the caller's instruction set before inlining, and
+  // refuses the wider registers in a function built for the baseline.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
   if constexpr (sizeof(V) == 64) {
     asm("" : "+v"(w));
   } else {
