@@ -134,14 +134,7 @@ class Machine {
   // ---- Clock and scheduler ----
   VirtualTime Now() const { return now_; }
   // Lets `duration` of virtual time pass, running every event that falls due on the way.
-  void Advance(VirtualTime duration) {
-    const VirtualTime target = now_ + duration;
-    if (next_event_ > target) {  // the common case: nothing falls due
-      now_ = target;
-      return;
-    }
-    RunEventsUntil(target);
-  }
+  void Advance(VirtualTime duration) { AdvanceTo(now_ + duration); }
   void AdvanceTo(VirtualTime target) {
     if (next_event_ > target) {  // the common case: nothing falls due
       if (now_ < target) now_ = target;

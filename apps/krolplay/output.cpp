@@ -20,10 +20,6 @@ namespace krolplay {
 
 namespace {
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 #if !defined(__SSE2__)
 // The gained sample, rounded half away from zero (as lround) and limited to 16 bits, without a
 // library call per sample: limited first, the value is small enough for its fraction to be exact.
@@ -126,11 +122,9 @@ void StreamSink::Put(const void* bytes, std::size_t size) {
 }
 
 void StreamSink::Write(const std::int16_t* frames, std::size_t count) {
-  buffer_.clear();
-  for (std::size_t i = 0; i < 2 * count; ++i) {
-    PutLe(buffer_, static_cast<std::uint16_t>(frames[i]), 2);  // little-endian on any host
+  if (!host::WriteFrames(fd_, frames, count)) {
+    throw std::runtime_error(std::string("cannot write standard output: ") + std::strerror(errno));
   }
-  Put(buffer_.data(), buffer_.size());
   frames_ += count;
 }
 

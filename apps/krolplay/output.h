@@ -69,7 +69,6 @@ class StreamSink : public host::AudioSink {
   bool raw_;
   off_t start_ = -1;  // where the header went, when the descriptor can go back there
   std::uint64_t frames_ = 0;
-  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace krolplay

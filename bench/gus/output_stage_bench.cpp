@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gus/output_stage.h"
@@ -31,17 +32,25 @@ void SetCounters(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Args: the path (OutputPath's value), the block length.
-void BM_OutputStage(benchmark::State& state) {
+// Both filters at 44,100 Hz on the path of the benchmark's first argument; none where the
+// processor lacks it (the benchmark is then skipped).
+std::optional<OutputStage> StageOnPath(benchmark::State& state) {
   const auto path = static_cast<OutputPath>(state.range(0));
   if (!OutputPathAvailable(path)) {
     state.SkipWithError("path not available on this processor");
-    return;
+    return std::nullopt;
   }
+  std::optional<OutputStage> stage(std::in_place, true, true);
+  stage->UsePath(path);
+  stage->SetRate(44'100);
+  return stage;
+}
+
+// Args: the path (OutputPath's value), the block length.
+void BM_OutputStage(benchmark::State& state) {
+  std::optional<OutputStage> stage = StageOnPath(state);
+  if (!stage) return;
   const int block = static_cast<int>(state.range(1));
-  OutputStage stage(true, true);
-  stage.UsePath(path);
-  stage.SetRate(44'100);
   const std::vector<std::int16_t> input = Noise();
   std::vector<std::int16_t> samples = input;
   for (auto _ : state) {
@@ -49,7 +58,7 @@ void BM_OutputStage(benchmark::State& state) {
     samples = input;
     state.ResumeTiming();
     for (int done = 0; done < kFrames; done += block) {
-      stage.Process(samples.data() + 2 * done, std::min(block, kFrames - done));
+      stage->Process(samples.data() + 2 * done, std::min(block, kFrames - done));
     }
     benchmark::DoNotOptimize(samples.data());
   }
@@ -58,23 +67,17 @@ void BM_OutputStage(benchmark::State& state) {
 
 // As the card runs it: the mix in, the samples out.
 void BM_OutputStageFromMix(benchmark::State& state) {
-  const auto path = static_cast<OutputPath>(state.range(0));
-  if (!OutputPathAvailable(path)) {
-    state.SkipWithError("path not available on this processor");
-    return;
-  }
+  std::optional<OutputStage> stage = StageOnPath(state);
+  if (!stage) return;
   const int block = static_cast<int>(state.range(1));
-  OutputStage stage(true, true);
-  stage.UsePath(path);
-  stage.SetRate(44'100);
   const std::vector<std::int16_t> noise = Noise();
   std::vector<std::int32_t> mix(noise.size());
   for (std::size_t i = 0; i < mix.size(); ++i) mix[i] = noise[i] * (1 << kMixFractionBits);
   std::vector<std::int16_t> out(noise.size());
   for (auto _ : state) {
     for (int done = 0; done < kFrames; done += block) {
-      stage.ProcessMix(mix.data() + 2 * done, out.data() + 2 * done,
-                       std::min(block, kFrames - done));
+      stage->ProcessMix(mix.data() + 2 * done, out.data() + 2 * done,
+                        std::min(block, kFrames - done));
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();

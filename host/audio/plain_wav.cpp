@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 
 namespace host {
@@ -56,6 +58,24 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteFrames(int fd, const std::int16_t* frames, std::size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return WriteAll(fd, frames, 4 * count);
+  } else {
+    std::int16_t swapped[2 * 1024];
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t n = std::min<std::size_t>(count - done, 1024);
+      for (std::size_t i = 0; i < 2 * n; ++i) {
+        const auto u = static_cast<std::uint16_t>(frames[2 * done + i]);
+        swapped[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
+      }
+      if (!WriteAll(fd, swapped, 4 * n)) return false;
+      done += n;
+    }
+    return true;
+  }
 }
 
 }  // namespace host

@@ -21,4 +21,7 @@ std::array<std::uint8_t, 44> PlainWavHeader(int rate, std::optional<std::uint64_
 // writes. False, with errno saying why, when it cannot.
 bool WriteAll(int fd, const void* bytes, std::size_t size);
 
+// Writes `count` stereo frames as a WAV file holds them, little-endian on any host, as WriteAll.
+bool WriteFrames(int fd, const std::int16_t* frames, std::size_t count);
+
 }  // namespace host

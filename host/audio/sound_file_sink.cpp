@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -140,13 +139,7 @@ void SoundFileSink::WriteGathered() {
   const std::size_t count = gathered_.size() / 2;
   if (count == 0) return;
   if (plain_fd_ >= 0) {
-    if constexpr (std::endian::native == std::endian::big) {
-      for (std::int16_t& sample : gathered_) {
-        const auto u = static_cast<std::uint16_t>(sample);
-        sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
-      }
-    }
-    const bool written = WriteAll(plain_fd_, gathered_.data(), 4 * count);
+    const bool written = WriteFrames(plain_fd_, gathered_.data(), count);
     gathered_.clear();
     if (!written) Fail("cannot write", std::strerror(errno));
     written_frames_ += count;

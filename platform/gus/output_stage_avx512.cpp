@@ -222,12 +222,7 @@ namespace platform::gf1 {
 #define KROL_OUTPUT_BLOCKS(kLowpass, kCoupling, kFromMix)            \
   template int RunOutputBlocksAvx512<kLowpass, kCoupling, kFromMix>( \
       const OutputBlockWeights&, OutputState&, const std::int32_t*, std::int16_t*, int);
-KROL_OUTPUT_BLOCKS(true, true, false)
-KROL_OUTPUT_BLOCKS(true, false, false)
-KROL_OUTPUT_BLOCKS(false, true, false)
-KROL_OUTPUT_BLOCKS(true, true, true)
-KROL_OUTPUT_BLOCKS(true, false, true)
-KROL_OUTPUT_BLOCKS(false, true, true)
+KROL_OUTPUT_STAGE_FORMS(KROL_OUTPUT_BLOCKS)
 #undef KROL_OUTPUT_BLOCKS
 
 }  // namespace platform::gf1

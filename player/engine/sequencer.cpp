@@ -23,6 +23,15 @@ int UsedChannels() {
   return std::min<int>(song.usedChannels, kChannelCount);
 }
 
+// What the voice update pass leaves of each channel's pending action once it has run (or, muted,
+// instead of it).
+void ForgetVoiceActions() {
+  for (ChannelState& c : channels) {
+    c.voiceAction = 0;
+    c.sampleOffset = 0;
+  }
+}
+
 // The pattern at the current order.
 std::uint8_t CurrentPattern() {
   return song.orders[playback.currentOrder & 0xFF];
@@ -283,10 +292,7 @@ void EngineInterrupt() {
     if (!cardMuted) {
       VoiceUpdatePass();
     } else {
-      for (ChannelState& c : channels) {
-        c.voiceAction = 0;
-        c.sampleOffset = 0;
-      }
+      ForgetVoiceActions();
     }
   }
 }
@@ -301,12 +307,7 @@ std::uint32_t RunQuietInterrupts(std::uint32_t most) {
   const auto n = static_cast<std::uint32_t>(quiet);
   if (n == 0) return 0;
   // Muted, the fourth sub-tick writes nothing and the fifth forgets the voice actions.
-  if (p.subTick < 5 && p.subTick + n >= 5) {
-    for (ChannelState& c : channels) {
-      c.voiceAction = 0;
-      c.sampleOffset = 0;
-    }
-  }
+  if (p.subTick < 5 && p.subTick + n >= 5) ForgetVoiceActions();
   p.tickPhase += n * p.tickStep;
   p.subTick += n;
   p.interruptCount += n;
@@ -500,10 +501,7 @@ void VoiceUpdatePass() {
       CardDelay(6);
     }
   }
-  for (ChannelState& c : channels) {
-    c.voiceAction = 0;
-    c.sampleOffset = 0;
-  }
+  ForgetVoiceActions();
 }
 
 }  // namespace player
